@@ -1,0 +1,240 @@
+#include "cli/cli.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "common/number_text.h"
+#include "interpreter/runner.h"
+#include "interpreter/status.h"
+#include "settings/settings_file.h"
+#include "ui/headless/headless_platform.h"
+#include "ui/main_state.h"
+#include "ui/startup.h"
+#include "version.h"
+#include "view/layout.h"
+
+namespace kolvex {
+
+std::string version_text() {
+  return std::to_string(KOLVEX_VERSION_MAJOR) + "." + std::to_string(KOLVEX_VERSION_MINOR) + "." +
+         std::to_string(KOLVEX_VERSION_PATCH);
+}
+
+namespace {
+
+const char* usage =
+    "usage: kolvex [--ini PATH] [FILE]            open the window\n"
+    "       kolvex --trace [--ini PATH] FILE     print every segment and the final state\n"
+    "       kolvex --report [--ini PATH] FILE    print a summary of the program\n"
+    "       kolvex --help | --version\n";
+
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+const char* style_name(LineStyle s) {
+  switch (s) {
+    case LineStyle::dot: return "dot";
+    case LineStyle::dashdotdot: return "dashdotdot";
+    default: return "solid";
+  }
+}
+
+struct Run {
+  HeadlessPlatform ui;
+  MainState st{ui};
+};
+
+void start(Run& r, const std::string& ini) {
+  startup_before_show(r.st, ini.empty() ? default_settings_path() : ini);
+  window_layout(r.st);  // the resize that showing the window brings
+  r.ui.on_starved = [&r] { r.st.run.stop_requested = true; };
+}
+
+std::string hms(double minutes) {
+  double T = 60 * minutes;
+  if (!std::isfinite(T) || T < 0) return "-";
+  long long total = static_cast<long long>(std::floor(T));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  return buf;
+}
+
+std::size_t line_number(const std::string& bytes, std::size_t offset) {
+  std::size_t n = 1;
+  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i)
+    if (bytes[i] == '\n') ++n;
+  return n;
+}
+
+int trace(const std::string& ini, const std::string& file, std::ostream& out) {
+  Run r;
+  start(r, ini);
+  std::string buf;
+  buf.reserve(1 << 16);
+  auto flush = [&] {
+    out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+    buf.clear();
+  };
+  r.st.segment_observer = [&](const SegmentRecord& s) {
+    buf += "seg ";
+    buf += shortest(s.h1);
+    buf += ' ';
+    buf += shortest(s.v1);
+    buf += ' ';
+    buf += shortest(s.h2);
+    buf += ' ';
+    buf += shortest(s.v2);
+    buf += ' ';
+    buf += std::to_string(s.color);
+    buf += ' ';
+    buf += style_name(s.style);
+    buf += ' ';
+    buf += std::to_string(s.width);
+    buf += '\n';
+    if (buf.size() > (1 << 16) - 256) flush();
+  };
+  r.ui.on_message = [&](std::string_view m) {
+    buf += "message ";
+    buf += m;
+    buf += '\n';
+  };
+  startup_after_show(r.st, file);
+  const Ctl labels[] = {Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::Label4,  Ctl::Label5, Ctl::Label6,
+                        Ctl::Label7, Ctl::Label8, Ctl::Label9, Ctl::Label10, Ctl::Label14};
+  const int numbers[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14};
+  for (int i = 0; i < 11; ++i)
+    buf += "label " + std::to_string(numbers[i]) + " " + quoted(r.ui.caption(labels[i])) + "\n";
+  const InterpState& s = r.st.interp;
+  buf += "position " + shortest(s.start_pos[0]) + " " + shortest(s.start_pos[1]) + " " +
+         shortest(s.start_pos[2]) + "\n";
+  buf += "origin " + shortest(s.coord_origin[0]) + " " + shortest(s.coord_origin[1]) + " " +
+         shortest(s.coord_origin[2]) + "\n";
+  buf += "time " + shortest(s.machining_time) + "\n";
+  buf += "length " + shortest(s.machining_length) + "\n";
+  const Extents& e = r.st.extents;
+  buf += "extents " + shortest(e.min_h) + " " + shortest(e.max_h) + " " + shortest(e.min_v) + " " +
+         shortest(e.max_v) + "\n";
+  flush();
+  return 0;
+}
+
+int report(const std::string& ini, const std::string& file, std::ostream& out) {
+  Run r;
+  start(r, ini);
+  startup_after_show(r.st, file);
+  const MainState& st = r.st;
+  const InterpState& s = st.interp;
+  const bool lathe = st.settings.lathe_mode != 0;
+  const char* unit = st.settings.time_format == 1 ? "s" : st.settings.time_format == 2 ? "h:m:s" : "min";
+  auto mm = [](double v) { return format_fixed(v / 1000, 3); };
+  out << "file: " << file << "\n";
+  out << "machine: " << (lathe ? "NC lathe" : "machining centre") << "\n";
+  out << "machining time: " << format_machining_time(s.machining_time, st.settings.time_format)
+      << "(" << unit << ")  = " << hms(s.machining_time) << "\n";
+  out << "cutting length: " << format_fixed(s.machining_length, 2) << " mm\n";
+  if (lathe)
+    out << "final position: X " << format_fixed(s.start_pos[0] / -1000, 3) << " Z "
+        << mm(s.start_pos[1]) << " mm (X as radius)\n";
+  else
+    out << "final position: X " << mm(s.start_pos[0]) << " Y " << mm(s.start_pos[1]) << " Z "
+        << mm(s.start_pos[2]) << " mm\n";
+  out << "blocks read: " << st.stats.blocks_read << "\n";
+  out << "tool changes: " << st.stats.tool_changes << "\n";
+  const Extents& e = st.extents;
+  if (e.min_h > e.max_h)
+    out << "drawn extents: nothing drawn\n";
+  else
+    out << "drawn extents: h " << mm(e.min_h) << " .. " << mm(e.max_h) << ", v " << mm(e.min_v)
+        << " .. " << mm(e.max_v) << " mm (projected)\n";
+  const auto& errs = st.stats.address_error_offsets;
+  out << "Address Error!: " << errs.size();
+  if (!errs.empty()) {
+    ProgramFile f;
+    f.open(file);
+    std::string bytes(f.bytes());
+    out << " (lines";
+    for (std::size_t off : errs) out << " " << line_number(bytes, off);
+    out << ")";
+  }
+  out << "\n";
+  std::size_t others = 0;
+  for (const auto& m : r.ui.messages)
+    if (m != "Address Error!") {
+      out << "message: " << m << "\n";
+      ++others;
+    }
+  return 0;
+}
+
+}  // namespace
+
+WindowArgs parse_window_args(const std::vector<std::string>& args) {
+  WindowArgs w;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--ini" && i + 1 < args.size()) {
+      w.ini_path = args[++i];
+    } else {
+      w.files.push_back(args[i]);
+    }
+  }
+  return w;
+}
+
+std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& out,
+                           std::ostream& err) {
+  if (args.empty()) return std::nullopt;
+  const std::string& mode = args[0];
+  if (mode == "--help" || mode == "-h") {
+    out << usage;
+    return 0;
+  }
+  if (mode == "--version") {
+    out << "Kolvex " << version_text() << "\n";
+    return 0;
+  }
+  if (mode != "--trace" && mode != "--report") {
+    if (!mode.empty() && mode.rfind("--", 0) == 0 && mode != "--ini") {
+      err << "kolvex: unknown option " << mode << "\n" << usage;
+      return 2;
+    }
+    return std::nullopt;
+  }
+  std::string ini, file;
+  bool have_file = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--ini") {
+      if (i + 1 >= args.size()) {
+        err << usage;
+        return 2;
+      }
+      ini = args[++i];
+    } else if (!have_file) {
+      file = args[i];
+      have_file = true;
+    } else {
+      err << "kolvex: one file only\n" << usage;
+      return 2;
+    }
+  }
+  if (!have_file || file.empty()) {
+    err << usage;
+    return 2;
+  }
+  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    err << "ファイルを開けません " << file << "\n";
+    return 1;
+  }
+  return mode == "--trace" ? trace(ini, file, out) : report(ini, file, out);
+}
+
+}  // namespace kolvex

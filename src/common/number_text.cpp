@@ -1,0 +1,182 @@
+#include "common/number_text.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace kolvex {
+
+double read_number(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  auto skip_ws = [&] {
+    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+  };
+  skip_ws();
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  // Significant digits go into a small buffer; digits past it only shift
+  // the decimal exponent, so numbers of any length read in constant space.
+  char digits[40];
+  int nd = 0;
+  long long exp10 = 0;
+  bool any_digit = false, point = false, leading = true;
+  for (;;) {
+    skip_ws();
+    if (i >= n) break;
+    char c = s[i];
+    if (c >= '0' && c <= '9') {
+      any_digit = true;
+      if (leading && c == '0') {
+        if (point) --exp10;
+      } else {
+        leading = false;
+        if (nd < static_cast<int>(sizeof digits)) {
+          digits[nd++] = c;
+          if (point) --exp10;
+        } else if (!point) {
+          ++exp10;
+        }
+      }
+      ++i;
+    } else if (c == '.' && !point) {
+      point = true;
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) return 0.0;
+  if (i < n && (s[i] == 'E' || s[i] == 'D')) {
+    ++i;
+    skip_ws();
+    bool eneg = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+      eneg = s[i] == '-';
+      ++i;
+    }
+    long long e = 0;
+    for (;;) {
+      skip_ws();
+      if (i >= n || s[i] < '0' || s[i] > '9') break;
+      if (e < 1000000) e = e * 10 + (s[i] - '0');
+      ++i;
+    }
+    exp10 += eneg ? -e : e;
+  }
+  if (nd == 0) return negative ? -0.0 : 0.0;
+  if (exp10 + nd > 400) return 0.0;          // overflows: not finite
+  if (exp10 + nd < -400) return negative ? -0.0 : 0.0;  // underflows to 0
+  char buf[64];
+  std::memcpy(buf, digits, static_cast<std::size_t>(nd));
+  int len = nd;
+  len += std::snprintf(buf + len, sizeof buf - static_cast<std::size_t>(len), "e%lld", exp10);
+  double v = 0.0;
+  auto r = std::from_chars(buf, buf + len, v);
+  if (r.ec != std::errc()) {
+    // out of range: overflow is not finite, underflow is 0
+    return 0.0;
+  }
+  if (!std::isfinite(v)) return 0.0;
+  return negative ? -v : v;
+}
+
+int round_even(double v) {
+  if (!std::isfinite(v)) return 0;
+  double r = std::nearbyint(v);  // default rounding mode: halves to even
+  if (r >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (r <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(r);
+}
+
+std::string format_fixed(double v, int decimals, int min_int_digits, bool int_optional) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+  // 15 significant digits in exponent form: d.dddddddddddddde±x
+  char e[40];
+  std::snprintf(e, sizeof e, "%.14e", std::fabs(v));
+  // mantissa digits and exponent
+  std::string mant;
+  for (const char* p = e; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') mant.push_back(*p);
+  int ex = std::atoi(std::strchr(e, 'e') + 1);
+  // value = 0.mant * 10^(ex+1); digits before the point: ex + 1
+  int int_len = ex + 1;
+  // build the full digit string with int_len integer digits and enough
+  // fractional digits, then round at `decimals`
+  std::string all;  // integer digits followed by fraction digits
+  int frac_needed = decimals + 1;
+  if (int_len <= 0) {
+    all.assign(static_cast<std::size_t>(1), '0');  // integer part "0"
+    std::string frac(static_cast<std::size_t>(-int_len), '0');
+    frac += mant;
+    frac.resize(static_cast<std::size_t>(std::max(frac_needed, static_cast<int>(frac.size()))), '0');
+    all += frac;
+    int_len = 1;
+  } else {
+    all = mant;
+    if (static_cast<int>(all.size()) < int_len + frac_needed)
+      all.resize(static_cast<std::size_t>(int_len + frac_needed), '0');
+  }
+  // keep int_len + decimals digits, round half away from zero on the next
+  std::size_t keep = static_cast<std::size_t>(int_len + decimals);
+  bool round_up = all[keep] >= '5';
+  all.resize(keep);
+  if (round_up) {
+    int k = static_cast<int>(keep) - 1;
+    while (k >= 0) {
+      if (all[static_cast<std::size_t>(k)] == '9') {
+        all[static_cast<std::size_t>(k)] = '0';
+        --k;
+      } else {
+        ++all[static_cast<std::size_t>(k)];
+        break;
+      }
+    }
+    if (k < 0) {
+      all.insert(all.begin(), '1');
+      ++int_len;
+    }
+  }
+  std::string ip = all.substr(0, static_cast<std::size_t>(int_len));
+  std::string fp = all.substr(static_cast<std::size_t>(int_len));
+  std::size_t nz = ip.find_first_not_of('0');
+  ip = nz == std::string::npos ? std::string() : ip.substr(nz);
+  bool zero = ip.empty() && fp.find_first_not_of('0') == std::string::npos;
+  if (!int_optional && static_cast<int>(ip.size()) < min_int_digits)
+    ip.insert(0, static_cast<std::size_t>(min_int_digits) - ip.size(), '0');
+  std::string out;
+  if (v < 0 && !zero) out.push_back('-');
+  out += ip;
+  if (decimals > 0) {
+    out.push_back('.');
+    out += fp;
+  }
+  return out;
+}
+
+std::string shortest(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string format_general(double v, int digits) {
+  if (!std::isfinite(v)) return "0";
+  if (v == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+  std::string s(buf);
+  // %g may already have dropped trailing zeros; rewrite the exponent as
+  // E+NN so that the number reading (upper-case E only) reads it back.
+  auto epos = s.find('e');
+  if (epos != std::string::npos) s[epos] = 'E';
+  return s;
+}
+
+}  // namespace kolvex

@@ -1,0 +1,279 @@
+#include "interpreter/block_interpreter.h"
+
+#include <cmath>
+
+#include "common/number_text.h"
+#include "common/sjis.h"
+#include "interpreter/cycles.h"
+#include "interpreter/motion.h"
+#include "interpreter/runner.h"
+#include "interpreter/status.h"
+#include "ui/main_state.h"
+
+namespace kolvex {
+
+void BlockWords::read(const Block& b) {
+  D = b.word_value('D');
+  F = b.word_value('F');
+  G = b.word_value('G');
+  X = b.word_value('X');
+  Y = b.word_value('Y');
+  Z = b.word_value('Z');
+  I = b.word_value('I');
+  J = b.word_value('J');
+  K = b.word_value('K');
+  L = b.word_value('L');
+  M = b.word_value('M');
+  O = b.word_value('O');
+  P = b.word_value('P');
+  Q = b.word_value('Q');
+  R = b.word_value('R');
+  S = b.word_value('S');
+  T = b.word_value('T');
+  U = b.word_value('U');
+  W = b.word_value('W');
+}
+
+std::string block_display(std::string_view block) {
+  std::string s = "  ";
+  s += utf8_prefix(block, 32);
+  return s;
+}
+
+void start_of_run_reset(MainState& st) {
+  InterpState& s = st.interp;
+  const Settings& set = st.settings;
+  const auto& ref = set.reference_point;
+  if (set.lathe_mode == 1)
+    s.start_pos = {-1000 * ref[0], 1000 * ref[2], 1000 * ref[2]};
+  else
+    s.start_pos = {1000 * ref[0], 1000 * ref[1], 1000 * ref[2]};
+  s.end_pos = {0, 0, 0};
+  s.coord_origin = {0, 0, 0};
+  s.machining_length = 0;
+  s.machining_time = 0;
+  s.current_feed = 0;
+  s.tool_color_index = -1;
+  s.cycle_p = {};
+  s.motion_mode = 0;
+  s.spindle_mode = set.lathe_mode == 1 ? 97 : 17;
+  s.absolute_mode = set.absolute_default;
+  s.lathe_feed_mode = 99;
+  s.cycle_mode = 80;
+  s.return_level_mode = 98;
+  s.lathe_cycle = 0;
+  s.shown_spindle_speed = 0;
+
+  Platform& ui = st.ui;
+  ui.set_caption(Ctl::Label1, "0 ");
+  ui.set_caption(Ctl::Label2, "0 ");
+  ui.set_caption(Ctl::Label3, "0 ");
+  ui.set_caption(Ctl::Label4, "");
+  ui.set_caption(Ctl::Label5, "");
+  ui.set_caption(Ctl::Label6, "");
+  ui.set_caption(Ctl::Label7, " T");
+  ui.set_caption(Ctl::Label8, " D");
+  ui.set_caption(Ctl::Label9, " S");
+  ui.set_caption(Ctl::Label10, " F");
+}
+
+namespace {
+
+bool checked(const MainState& st, Ctl c) { return st.ui.check_value(c) == 1; }
+
+// G50 on a lathe: the block's position becomes the current position.
+void lathe_coordinate_setting(MainState& st, const BlockWords& w) {
+  InterpState& s = st.interp;
+  const double rp = st.settings.radius_programming;
+  if (rp == 0) {
+    if (w.X.given) s.coord_origin[0] = -w.X.value / 2;
+    if (w.U.given) s.coord_origin[0] = s.start_pos[0] - w.U.value / 2;
+  } else if (rp == 1) {
+    if (w.X.given) s.coord_origin[0] = -w.X.value;
+    if (w.U.given) s.coord_origin[0] = s.start_pos[0] - w.U.value;
+  }
+  if (w.Z.given) s.coord_origin[1] = w.Z.value;
+  if (w.W.given) s.coord_origin[1] = s.start_pos[1] + w.W.value;
+  s.start_pos = s.coord_origin;
+  s.end_pos = s.coord_origin;
+  if (st.settings.g50_tool_tip == 1) s.coord_origin = {0, 0, 0};
+}
+
+// G92 on a machining centre: only the drawing offset changes.
+void machining_centre_coordinate_setting(MainState& st, const BlockWords& w) {
+  InterpState& s = st.interp;
+  if (w.X.given) s.coord_origin[0] = w.X.value;
+  if (w.Y.given) s.coord_origin[1] = w.Y.value;
+  if (w.Z.given) s.coord_origin[2] = w.Z.value;
+}
+
+void lathe_modal_codes(MainState& st, const Block& b, const BlockWords& w) {
+  InterpState& s = st.interp;
+  if (b.has("G96")) s.spindle_mode = 96;
+  if (b.has("G97")) s.spindle_mode = 97;
+  if (b.has("G98")) s.lathe_feed_mode = 98;
+  if (b.has("G99")) s.lathe_feed_mode = 99;
+  if (w.X.nonzero()) s.cycle_x = w.X;
+  if (w.U.nonzero()) s.cycle_u = w.U;
+  if (w.Z.nonzero()) s.cycle_z = w.Z;
+  if (w.W.nonzero()) s.cycle_w = w.W;
+}
+
+// Lathe words in machining-centre form: X becomes element 1 (negated
+// radius), Z becomes Y, K becomes J; U and W are incremental.
+void lathe_axis_conversion(MainState& st, BlockWords& w) {
+  const InterpState& s = st.interp;
+  const double rp = st.settings.radius_programming;
+  if (rp == 0) {
+    if (w.X.given) w.X.value = -w.X.value / 2;
+    if (w.U.given) w.X = Word::of(s.start_pos[0] - w.U.value / 2);
+  } else if (rp == 1) {
+    if (w.X.given) w.X.value = -w.X.value;
+    if (w.U.given) w.X = Word::of(s.start_pos[0] - w.U.value);
+  }
+  if (w.Z.given) w.Y = w.Z;
+  if (w.W.given) w.Y = Word::of(s.start_pos[1] + w.W.value);
+  if (w.I.given) w.I.value = -w.I.value;
+  if (w.K.given) w.J = w.K;
+  w.Z = {};
+  w.K = {};
+}
+
+void canned_cycle_codes(MainState& st, const Block& b, const BlockWords& w) {
+  InterpState& s = st.interp;
+  static constexpr struct {
+    const char* code;
+    int number;
+  } codes[] = {{"G73", 73}, {"G74", 74}, {"G76", 76}, {"G80", 80}, {"G81", 81},
+               {"G82", 82}, {"G83", 83}, {"G84", 84}, {"G85", 85}, {"G86", 86},
+               {"G87", 87}, {"G88", 88}, {"G89", 89}};
+  // Every cycle code starts with "G7" or "G8"; most blocks have neither.
+  if (b.has("G7") || b.has("G8"))
+    for (const auto& c : codes)
+      if (b.has(c.code)) s.cycle_mode = c.number;
+  if (b.has("G98")) s.return_level_mode = 98;
+  if (b.has("G99")) s.return_level_mode = 99;
+  if (s.cycle_mode != 80) {
+    if (w.Z.nonzero()) s.cycle_z = w.Z;
+    if (w.R.nonzero()) s.cycle_r = w.R;
+    if (w.Q.nonzero()) s.cycle_q = w.Q;
+    if (w.P.nonzero()) s.cycle_p = w.P;
+  }
+}
+
+}  // namespace
+
+void block_interpret(MainState& st, std::string_view text) {
+  Platform& ui = st.ui;
+  InterpState& s = st.interp;
+  const Settings& set = st.settings;
+
+  // 1. events, stop
+  ui.pump_events();
+  if (st.run.stop_requested) return;
+
+  // 2. block display
+  auto shows_block = [&] {
+    return (!checked(st, Ctl::Check2) || checked(st, Ctl::Check1)) && !st.run.redraw_mode;
+  };
+  if (shows_block()) ui.set_caption(Ctl::Label4, block_display(text));
+
+  // 3. words
+  const Block block(text);
+  int cycle_step = 0;
+  double cycle_start_x = 0, cycle_start_z = 0;
+  BlockWords w;
+  w.read(block);
+  const Word raw_x = w.X;
+
+  // 4. tool stop
+  if (w.T.nonzero() && checked(st, Ctl::Check3) && !st.run.redraw_mode) {
+    ui.set_caption(Ctl::Label4, block_display(text));
+    step_wait(st);
+  }
+
+  // 5. motion mode: only the first G word counts
+  if (w.G.given && w.G.value < 4) {
+    s.motion_mode = round_even(w.G.value);
+    s.lathe_cycle = 0;
+    s.cycle_mode = 80;
+    s.cycle_p = {};
+  }
+  // 6. absolute / incremental
+  if (set.lathe_mode == 0) {
+    if (block.has("G90")) s.absolute_mode = 1;
+    if (block.has("G91")) s.absolute_mode = 0;
+  }
+  // 7. lathe cycle codes
+  if (set.lathe_mode == 1) {
+    if (block.has("G90") || block.has("G92")) s.lathe_cycle = 1;
+    if (block.has("G94")) s.lathe_cycle = 2;
+  }
+  // 8. feed
+  if (w.F.nonzero()) s.current_feed = w.F.value;
+  if (s.motion_mode == 0) s.current_feed = set.rapid_rate;
+  // 9. tool
+  if (w.T.nonzero()) {
+    ui.set_caption(Ctl::Label7, " T " + format_fixed(w.T.value, 0, 2));
+    charge_tool_change(st);
+    ++st.stats.tool_changes;
+    if (checked(st, Ctl::Check4)) {
+      s.tool_color_index += 1;
+      if (s.tool_color_index >= 10) s.tool_color_index = 0;
+    }
+  }
+  // 10. status words
+  if (w.D.nonzero()) ui.set_caption(Ctl::Label8, " D " + format_fixed(w.D.value, 0, 2));
+  if (w.S.nonzero()) {
+    std::string shown = format_fixed(w.S.value, 0);
+    ui.set_caption(Ctl::Label9, " S " + shown);
+    s.shown_spindle_speed = read_number(shown);
+  }
+  if (w.F.nonzero()) ui.set_caption(Ctl::Label10, " F " + format_fixed(w.F.value, 0, 1, true));
+
+  // 11. coordinate setting and lathe modal codes
+  bool motion = true;
+  if (set.lathe_mode == 1 && block.has("G50")) {
+    lathe_coordinate_setting(st, w);
+    motion = false;
+  } else if (set.lathe_mode == 0 && block.has("G92")) {
+    machining_centre_coordinate_setting(st, w);
+    motion = false;
+  } else if (set.lathe_mode != 0) {
+    lathe_modal_codes(st, block, w);
+  }
+
+  for (;;) {
+    if (motion) {
+      // 12. motion stage
+      if (set.lathe_mode == 1 && s.lathe_cycle != 0)
+        lathe_cycle_step(st, w, cycle_step, cycle_start_x, cycle_start_z);
+      if (set.lathe_mode == 1) lathe_axis_conversion(st, w);
+      if (set.lathe_mode != 1) canned_cycle_codes(st, block, w);
+      const Color colour = choose_pen(st, block);
+      if (w.G.given && w.G.value == 4) {
+        double v = w.P.given ? w.P.value : raw_x.given ? raw_x.value : 0;
+        charge_dwell(st, v);
+      } else if (s.cycle_mode != 80) {
+        cycle_draw(st, w.X, w.Y, colour);
+      } else if (w.X.given || w.Y.given || w.Z.given || w.I.given || w.J.given || w.R.given) {
+        move(st, w, colour);
+      }
+    }
+    motion = true;
+    // 13. the block tail
+    if (shows_block()) status_draw(st);
+    if (!checked(st, Ctl::Check2) && !st.run.redraw_mode) {
+      double ms = std::nearbyint(set.draw_wait_ms);
+      if (ms > 0) ui.sleep_ms(ms > 2147483647.0 ? 2147483647 : static_cast<int>(ms));
+    }
+    if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
+    if (set.lathe_mode == 1 && s.lathe_cycle != 0) {
+      ++cycle_step;
+      if (cycle_step <= 3) continue;
+    }
+    break;
+  }
+}
+
+}  // namespace kolvex

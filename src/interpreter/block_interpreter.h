@@ -1,0 +1,29 @@
+// The block interpreter: one NC block at a time, modal state, coordinate
+// settings, the T/D/S/F labels, and the hand-over to the motion stage
+// (dwell, canned cycle or move), ending with the display pacing.
+#pragma once
+
+#include <string_view>
+
+#include "interpreter/block_reader.h"
+
+namespace kolvex {
+
+struct MainState;
+
+// The words a block is read for, in one record so that the motion stage
+// can rewrite them pass by pass (lathe cycles, axis conversion).
+struct BlockWords {
+  Word D, F, G, X, Y, Z, I, J, K, L, M, O, P, Q, R, S, T, U, W;
+  void read(const Block& b);
+};
+
+void block_interpret(MainState& st, std::string_view block);
+
+// Applied before the first block of every run.
+void start_of_run_reset(MainState& st);
+
+// "  " followed by the first 32 characters: how Label4 shows a block.
+std::string block_display(std::string_view block);
+
+}  // namespace kolvex

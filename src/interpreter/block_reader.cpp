@@ -1,0 +1,171 @@
+#include "interpreter/block_reader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/number_text.h"
+#include "common/sjis.h"
+
+namespace kolvex {
+
+bool ProgramFile::open(const std::string& path) {
+  close();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string data;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return false;
+  open_bytes(std::move(data));
+  return true;
+}
+
+void ProgramFile::open_bytes(std::string bytes) {
+  data_ = std::move(bytes);
+  pos_ = 0;
+  open_ = true;
+}
+
+void ProgramFile::close() {
+  data_.clear();
+  data_.shrink_to_fit();
+  pos_ = 0;
+  open_ = false;
+}
+
+bool ProgramFile::read_block(std::string& text) {
+  text.clear();
+  const std::size_t size = data_.size();
+  if (pos_ >= size) return true;
+  const char* base = data_.data();
+  const void* lf = std::memchr(base + pos_, '\n', size - pos_);
+  std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+  std::string_view raw(base + pos_, end - pos_);
+  pos_ = lf ? end + 1 : size;
+  bool at_end = pos_ >= size;
+
+  // Pure-ASCII lines (nearly all NC lines) are copied without the decoder.
+  bool ascii = true;
+  for (char c : raw)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (ascii) {
+    for (char c : raw)
+      if (c != '\r' && c != '\x1a' && c != ' ') text.push_back(c);
+    return at_end;
+  }
+  // Decode first, then drop carriage returns, Ctrl-Z and blanks, so that a
+  // broken double-byte sequence cannot swallow one of them.
+  std::string decoded;
+  sjis_decode_append(raw, decoded);
+  for (char c : decoded)
+    if (c != '\r' && c != '\x1a' && c != ' ') text.push_back(c);
+  return at_end;
+}
+
+void Block::assign(std::string_view text) {
+  text_ = text;
+  comment_open_ = comment_close_ = npos;
+  first_d_ = first_e_ = npos;
+  letter_.fill(0);
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c == 'D' && first_d_ == npos) first_d_ = i;
+    if (c == 'E' && first_e_ == npos) first_e_ = i;
+    if (c == '(' && comment_open_ == npos) {
+      comment_open_ = i;
+      // the comment's interior runs to the next ")" or the end
+      std::size_t j = i + 1;
+      while (j < n && text[j] != ')') {
+        if (text[j] == 'D' && first_d_ == npos) first_d_ = j;
+        if (text[j] == 'E' && first_e_ == npos) first_e_ = j;
+        ++j;
+      }
+      comment_close_ = j;
+      i = j == n ? n - 1 : j;  // the ")" itself is seen by the next step
+      if (j < n) {
+        // ")" is not a letter; continue after it
+      }
+      continue;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      auto& slot = letter_[static_cast<std::size_t>(c - 'A')];
+      if (slot == 0) slot = i + 1;
+    }
+  }
+}
+
+char Block::masked(std::size_t i, bool mask_de) const {
+  if (comment_open_ != npos && i > comment_open_ && i < comment_close_) return '*';
+  if (mask_de && (i == first_d_ || i == first_e_)) return '*';
+  return text_[i];
+}
+
+Word Block::word_value(char letter) const {
+  if (letter < 'A' || letter > 'Z') return {};
+  std::size_t slot = letter_[static_cast<std::size_t>(letter - 'A')];
+  if (slot == 0) return {};
+  const std::size_t p = slot - 1;
+  const bool mask_de = letter != 'D' && letter != 'E';
+  const std::size_t n = text_.size();
+
+  // The number reading works on the masked copy; masked characters read
+  // as "*", which ends the number. Find where the masked view first
+  // differs so the plain text can be read up to there.
+  std::size_t stop = n;
+  if (comment_open_ != npos && comment_open_ > p && comment_open_ + 1 < stop)
+    stop = comment_open_ + 1;
+  if (mask_de) {
+    if (first_d_ != npos && first_d_ > p && first_d_ < stop) stop = first_d_;
+    if (first_e_ != npos && first_e_ > p && first_e_ < stop) stop = first_e_;
+  }
+  double value = read_number(text_.substr(p + 1, stop - (p + 1)));
+
+  // The number's run decides the scaling: digits, "-", "." and blanks.
+  bool point = false;
+  for (std::size_t i = p + 1; i < n; ++i) {
+    char c = masked(i, mask_de);
+    if (c == '.') {
+      point = true;
+      break;
+    }
+    if (!((c >= '0' && c <= '9') || c == '-' || c == ' ')) break;
+  }
+  if (point) {
+    value *= 1000.0;
+    if (!(value - value == 0.0)) value = 0.0;  // overflow: not finite
+  }
+  return Word::of(value);
+}
+
+std::size_t Block::code_test(std::string_view code) const {
+  if (code.empty()) return 0;
+  // An occurrence can lie before the "(" or from the ")" on; codes hold
+  // no parentheses, so none can straddle the comment.
+  std::size_t head_end = comment_open_ == npos ? text_.size() : comment_open_;
+  std::size_t pos = text_.substr(0, head_end).find(code);
+  if (pos == std::string_view::npos && comment_open_ != npos && comment_close_ < text_.size()) {
+    std::size_t q = text_.find(code, comment_close_);
+    if (q != std::string_view::npos) pos = q;
+  }
+  if (pos == std::string_view::npos) return 0;
+  // count characters, not bytes, before the match
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < pos; ++i)
+    if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++chars;
+  return chars + 1;
+}
+
+Word word_value(std::string_view block, char letter) { return Block(block).word_value(letter); }
+
+std::size_t code_test(std::string_view block, std::string_view code) {
+  return Block(block).code_test(code);
+}
+
+}  // namespace kolvex

@@ -1,0 +1,83 @@
+// The NC program file as the interpreter sees it: lines read as blocks,
+// address words and codes looked up in a block.
+//
+//   N10 G01 X10. Y-5. F200   ->  block "N10G01X10.Y-5.F200"
+//   word_value(b, 'X') = 10000 (a decimal point scales mm to 0.001 mm)
+//   word_value(b, 'F') = 200   (no decimal point: taken as written)
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kolvex {
+
+// The open program file: read whole into memory once per run, so a file
+// rewritten or deleted during the run cannot disturb it. The read position
+// is a byte offset.
+class ProgramFile {
+ public:
+  bool open(const std::string& path);
+  void open_bytes(std::string bytes);  // for tests and fuzzing
+  void close();
+  bool is_open() const { return open_; }
+
+  std::size_t position() const { return pos_; }
+  void set_position(std::size_t p) { pos_ = p < data_.size() ? p : data_.size(); }
+  std::string_view bytes() const { return data_; }
+
+  // Reads the next line as a block into text (UTF-8, carriage returns,
+  // Ctrl-Z and blanks removed). Returns at_end: true when nothing is left
+  // to read after this line; the text returned with it counts as well.
+  bool read_block(std::string& text);
+
+ private:
+  std::string data_;
+  std::size_t pos_ = 0;
+  bool open_ = false;
+};
+
+// A value of an address word: absent, or a real in program units.
+struct Word {
+  double value = 0.0;
+  bool given = false;
+  bool nonzero() const { return given && value != 0.0; }
+  double val() const { return given ? value : 0.0; }
+  static Word of(double v) { return Word{v, true}; }
+};
+
+// A block prepared for lookups: one scan finds the comment, the first D
+// and E and the first occurrence of every address letter outside the
+// comment, so each word lookup afterwards is a short scan without copies.
+class Block {
+ public:
+  Block() = default;
+  explicit Block(std::string_view text) { assign(text); }
+  void assign(std::string_view text);
+
+  std::string_view text() const { return text_; }
+  Word word_value(char letter) const;
+  // 1-based position of the first occurrence of code outside the
+  // comment, 0 when there is none.
+  std::size_t code_test(std::string_view code) const;
+  bool has(std::string_view code) const { return code_test(code) > 0; }
+
+ private:
+  // The character at i as the masked working copy shows it.
+  char masked(std::size_t i, bool mask_de) const;
+
+  std::string_view text_;
+  std::size_t comment_open_ = npos;   // index of the first "("
+  std::size_t comment_close_ = npos;  // index of its ")" or text size
+  std::size_t first_d_ = npos, first_e_ = npos;
+  std::array<std::size_t, 26> letter_{};  // first index + 1, 0 = absent
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+};
+
+// Convenience forms on a bare text.
+Word word_value(std::string_view block, char letter);
+std::size_t code_test(std::string_view block, std::string_view code);
+
+}  // namespace kolvex

@@ -1,0 +1,40 @@
+// The interpreter state record: positions, modal codes, feed, tool colour,
+// the cycle words and the time and length accumulators. One record, shared
+// by the main program and every subprogram of a run.
+#pragma once
+
+#include <array>
+
+#include "interpreter/block_reader.h"
+
+namespace kolvex {
+
+// Positions are in program units of 0.001 mm, elements 0..2 holding
+// X, Y, Z on a machining centre; on a lathe element 0 is the negated
+// radius (X50. as a diameter is -25000) and element 1 is Z.
+using Triple = std::array<double, 3>;
+
+struct InterpState {
+  Triple start_pos{0, 0, 0};
+  Triple end_pos{0, 0, 0};
+  Triple coord_origin{0, 0, 0};  // added to every position drawn (G92, G50)
+  int motion_mode = 0;           // 0 G00, 1 G01, 2 G02, 3 G03
+  double absolute_mode = 0;      // 1 G90, 0 G91
+  int cycle_mode = 80;           // 73..89 active, 80 none
+  int return_level_mode = 98;    // 98 initial level, 99 R level
+  int lathe_cycle = 0;           // 0 none, 1 G90/G92, 2 G94
+  int spindle_mode = 17;         // lathe: 96 or 97; 17 on a machining centre
+  int lathe_feed_mode = 99;      // lathe: 98 per minute, 99 per revolution
+  double current_feed = 0;
+  int tool_color_index = -1;     // -1..9
+  double machining_time = 0;     // minutes
+  double machining_length = 0;   // mm
+  // Modal words of the cycles; never reset, so they carry across runs.
+  Word cycle_x, cycle_z, cycle_u, cycle_w, cycle_r, cycle_q;
+  Word cycle_p;  // dwell of the canned cycle; cleared at the start of a run
+  // The S value Label9 shows (its caption from the third character on),
+  // kept as a number so the time accounting need not read the label back.
+  double shown_spindle_speed = 0;
+};
+
+}  // namespace kolvex

@@ -1,0 +1,237 @@
+#include "interpreter/motion.h"
+
+#include <cmath>
+
+#include "common/number_text.h"
+#include "interpreter/status.h"
+#include "ui/main_state.h"
+#include "view/plotting.h"
+#include "view/projection.h"
+
+namespace kolvex {
+
+Color choose_pen(MainState& st, const Block& block) {
+  const InterpState& s = st.interp;
+  const auto& colors = st.settings.colors;
+  LineStyle style = LineStyle::solid;
+  int width = 1;
+  Color colour = s.tool_color_index < 0 ? colors[0] : colors[static_cast<std::size_t>(s.tool_color_index)];
+  if (s.motion_mode == 0 && s.cycle_mode == 80) {
+    colour = colors[color_rapid];
+    if (st.settings.lathe_mode != 0 && block.has("G32")) {
+      style = LineStyle::dashdotdot;  // a thread cut
+      width = 2;
+    } else {
+      style = LineStyle::dot;
+    }
+  } else if (s.current_feed >= st.settings.fast_feed_threshold) {
+    colour = colors[color_fast_feed];
+  }
+  set_pen(st, style, width);
+  return colour;
+}
+
+std::optional<double> arc_cos(MainState& st, double x) {
+  if (x == 1) return 0.0;
+  if (x > 1) {
+    st.stats.address_error_offsets.push_back(st.stats.current_block_offset);
+    st.ui.message_box("Address Error!");
+    return std::nullopt;
+  }
+  return std::atan(-x / std::sqrt(1 - x * x)) + 2 * std::atan(1.0);
+}
+
+double vector_angle(double dx, double dy) {
+  if (dx == 0 && dy == 0) return 2 * PI;
+  if (dy == 0) return dx > 0 ? 0 : PI;
+  if (dx == 0) return dy > 0 ? PI / 2 : PI + PI / 2;
+  double a = std::atan(dy / dx);
+  if (dx < 0) a += PI;
+  return a;
+}
+
+namespace {
+
+double distance(const Triple& a, const Triple& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+Triple project(MainState& st, const Triple& p) { return project_point(st.view, p[0], p[1], p[2]); }
+
+// An arc the rules cannot draw (no chord at all, or values that are not
+// finite) is drawn as one straight chord from start to end.
+double straight_chord(MainState& st, const Triple& ws, const Triple& we, Color colour) {
+  plot_segment(st, project(st, ws), project(st, we), colour);
+  return distance(ws, we);
+}
+
+bool finite(double v) { return std::isfinite(v); }
+
+void normalise(double& from, double& to, bool strict) {
+  if (from < 0) from += 2 * PI;
+  if (to < 0) to += 2 * PI;
+  if (strict ? from > to : from >= to) to += 2 * PI;
+}
+
+// Number of chords for a sweep, 0 when it cannot be drawn as chords.
+int chord_count(double from, double to, double chord_angle) {
+  double n = std::fabs(to - from) / chord_angle;
+  if (!(n >= 0.5) || !finite(n)) return 0;
+  return round_even(n);
+}
+
+double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple& we,
+              Color colour) {
+  const int mode = st.interp.motion_mode;
+  double c1, c2, r;
+  if (w.R.given) {
+    r = std::fabs(w.R.value);
+    double dx = we[0] - ws[0], dy = we[1] - ws[1];
+    double c = std::sqrt(dx * dx + dy * dy);
+    double a = vector_angle(dx, dy);
+    if (c == 0) {
+      c1 = ws[0] - r;
+      c2 = ws[1];
+    } else {
+      double x = (((r * r + c * c) - r * r) / 2 / r) / c;
+      double half = arc_cos(st, x).value_or(0.0);
+      if (r == 0) return straight_chord(st, ws, we, colour);
+      if (mode == 3) half = -half;
+      if (w.R.value < 0) half = -half;
+      double d = a - half;
+      c1 = ws[0] + r * std::cos(d);
+      c2 = ws[1] + r * std::sin(d);
+    }
+  } else {
+    c1 = ws[0] + w.I.val();
+    c2 = ws[1] + w.J.val();
+    r = std::sqrt(w.I.val() * w.I.val() + w.J.val() * w.J.val());
+  }
+  double from, to;
+  if (mode == 2) {
+    from = vector_angle(we[0] - c1, we[1] - c2);
+    to = vector_angle(ws[0] - c1, ws[1] - c2);
+  } else {
+    from = vector_angle(ws[0] - c1, ws[1] - c2);
+    to = vector_angle(we[0] - c1, we[1] - c2);
+  }
+  normalise(from, to, false);
+  int n = chord_count(from, to, PI / 180);
+  if (n == 0 || !finite(c1) || !finite(c2) || !finite(r))
+    return straight_chord(st, ws, we, colour);
+
+  const Triple& first = mode == 2 ? we : ws;
+  Triple a = project(st, first);
+  double step = (to - from) / n;
+  for (double t = from; t <= to + 1e-7; t += step) {
+    Triple b = project_point(st.view, c1 + r * std::cos(t), c2 + r * std::sin(t), ws[2]);
+    plot_segment(st, a, b, colour);
+    a = b;
+  }
+  return r * std::fabs(from - to);
+}
+
+double arc_vertical(MainState& st, const BlockWords& w, const Triple& ws, const Triple& we,
+                    Color colour) {
+  const int mode = st.interp.motion_mode;
+  const bool x_arc = w.X.nonzero();
+  const bool y_moves = w.Y.nonzero();
+  const std::size_t h = x_arc ? 0 : 1;
+  const std::size_t o = x_arc ? 1 : 0;
+  Triple centre{0, 0, 0};
+  double r;
+  if (w.R.given) {
+    r = std::fabs(w.R.value);
+    double dh = we[h] - ws[h];
+    centre[o] = ws[o];
+    double dv = we[2] - ws[2];
+    double c = std::sqrt(dh * dh + dv * dv);
+    double a = vector_angle(dh, dv);
+    if (c == 0) {
+      if (x_arc) centre[0] = ws[0];
+      if (y_moves) centre[1] = ws[1];
+      centre[2] = ws[2] + r;
+    } else {
+      double x = (((r * r + c * c) - r * r) / 2 / r) / c;
+      double half = arc_cos(st, x).value_or(0.0);
+      if (r == 0) return straight_chord(st, ws, we, colour);
+      if (mode == 2) half = -half;
+      if (w.R.value < 0) half = -half;
+      double d = a - half;
+      centre[h] = ws[h] + r * std::cos(d);
+      centre[2] = ws[2] + r * std::sin(d);
+    }
+  } else {
+    double e;
+    if (x_arc) {
+      centre = {ws[0] + w.I.val(), ws[1], ws[2] + w.K.val()};
+      e = w.I.val();
+    } else {
+      centre = {ws[0], ws[1] + w.J.val(), ws[2] + w.K.val()};
+      e = w.J.val();
+    }
+    r = std::sqrt(e * e + w.K.val() * w.K.val());
+  }
+  double hs = ws[h] - centre[h], he = we[h] - centre[h];
+  double from, to;
+  if (mode == 2) {
+    from = vector_angle(hs, ws[2] - centre[2]);
+    to = vector_angle(he, we[2] - centre[2]);
+  } else {
+    from = vector_angle(he, we[2] - centre[2]);
+    to = vector_angle(hs, ws[2] - centre[2]);
+  }
+  normalise(from, to, true);
+  int n = chord_count(from, to, PI / 90);
+  if (n == 0 || !finite(centre[0]) || !finite(centre[1]) || !finite(centre[2]) || !finite(r))
+    return straight_chord(st, ws, we, colour);
+
+  auto point = [&](double t) {
+    return project_point(st.view, x_arc ? centre[0] + r * std::cos(t) : centre[0],
+                         y_moves ? centre[1] + r * std::cos(t) : centre[1],
+                         centre[2] + r * std::sin(t));
+  };
+  Triple a = point(from);
+  double step = (to - from) / n;
+  for (double t = from; t <= to + 1e-7; t += step) {
+    Triple b = point(t);
+    plot_segment(st, a, b, colour);
+    a = b;
+  }
+  return r * std::fabs(from - to);
+}
+
+}  // namespace
+
+void move(MainState& st, const BlockWords& w, Color colour) {
+  InterpState& s = st.interp;
+  if (s.absolute_mode == 0) {
+    s.end_pos[0] = s.start_pos[0] + w.X.val();
+    s.end_pos[1] = s.start_pos[1] + w.Y.val();
+    s.end_pos[2] = s.start_pos[2] + w.Z.val();
+  } else {
+    if (w.X.given) s.end_pos[0] = w.X.value;
+    if (w.Y.given) s.end_pos[1] = w.Y.value;
+    if (w.Z.given) s.end_pos[2] = w.Z.value;
+  }
+  Triple ws, we;
+  for (std::size_t i = 0; i < 3; ++i) {
+    ws[i] = s.start_pos[i] + s.coord_origin[i];
+    we[i] = s.end_pos[i] + s.coord_origin[i];
+  }
+  double len = 0;
+  if (s.motion_mode <= 1) {
+    plot_segment(st, project(st, ws), project(st, we), colour);
+    len = distance(ws, we);
+  } else if (s.motion_mode == 2 || s.motion_mode == 3) {
+    if (st.settings.lathe_mode == 0 && w.Z.nonzero())
+      len = arc_vertical(st, w, ws, we, colour);
+    else
+      len = arc_xy(st, w, ws, we, colour);
+  }
+  charge_move(st, len);
+  s.start_pos = s.end_pos;
+}
+
+}  // namespace kolvex

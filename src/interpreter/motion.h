@@ -1,0 +1,30 @@
+// Rapid, linear and circular moves: the pen for a block, the target
+// position, arcs as chains of chords, and the move's length for the time
+// and length accounting.
+#pragma once
+
+#include <optional>
+
+#include "interpreter/block_interpreter.h"
+#include "ui/platform.h"
+
+namespace kolvex {
+
+struct MainState;
+
+// Sets line style and width on the canvas for this pass and returns the
+// colour of what it draws.
+Color choose_pen(MainState& st, const Block& block);
+
+// The move branch of the motion stage, with the words after any lathe
+// conversion.
+void move(MainState& st, const BlockWords& w, Color colour);
+
+// Arc cosine for x in [0, 1]; x > 1 shows "Address Error!" and gives
+// nothing (counted as 0 by the caller).
+std::optional<double> arc_cos(MainState& st, double x);
+
+// Angle of the vector (dx, dy), between -pi/2 and 3pi/2; 2pi for (0, 0).
+double vector_angle(double dx, double dy);
+
+}  // namespace kolvex

@@ -1,0 +1,124 @@
+#include "interpreter/runner.h"
+
+#include <string>
+
+#include "interpreter/block_interpreter.h"
+#include "interpreter/status.h"
+#include "interpreter/subprogram.h"
+#include "ui/main_state.h"
+#include "view/mouse.h"
+
+namespace kolvex {
+
+namespace {
+constexpr Ctl rotation_controls[] = {Ctl::Slider1,   Ctl::Slider2,   Ctl::Command13, Ctl::Command14,
+                                     Ctl::Command15, Ctl::Command16, Ctl::Command17};
+constexpr Ctl other_view_controls[] = {Ctl::Command5, Ctl::Command6,  Ctl::Command7, Ctl::Command8,
+                                       Ctl::Command9, Ctl::Command12, Ctl::Command20};
+}  // namespace
+
+void set_view_controls_enabled(MainState& st, bool on) {
+  if (!on || st.settings.lathe_mode == 0)
+    for (Ctl c : rotation_controls) st.ui.set_enabled(c, on);
+  for (Ctl c : other_view_controls) st.ui.set_enabled(c, on);
+}
+
+void run_program(MainState& st) {
+  Platform& ui = st.ui;
+  RunFlags& run = st.run;
+  for (;;) {
+    if (run.current_file.empty()) {
+      ui.set_run_picture(RunPicture::play);
+      return;
+    }
+    run.stop_requested = false;
+    run.restart_requested = false;
+    run.running = true;
+    set_view_controls_enabled(st, false);
+    ui.canvas_clear();
+    start_of_run_reset(st);
+    st.stats = RunStats{};
+    st.o_index.clear();
+    st.o_index_built = false;
+    st.call_depth = 0;
+
+    std::string block;
+    if (!st.file.open(run.current_file)) {
+      st.stats.open_failed = true;
+      ui.message_box("ファイルを開けません " + run.current_file);
+    } else {
+      const bool stop_at_end = st.settings.no_stop_at_end == 0;
+      for (;;) {
+        if (run.stop_requested) break;
+        const std::size_t offset = st.file.position();
+        bool at_end = st.file.read_block(block);
+        ++st.stats.blocks_read;
+        st.stats.current_block_offset = offset;
+        if (stop_at_end) {
+          Word m = word_value(block, 'M');
+          if (m.given && (m.value == 30 || m.value == 99)) break;
+        }
+        if (code_test(block, "M98P") > 0) {
+          std::size_t saved = st.file.position();
+          subprogram_call(st, block);
+          st.file.set_position(saved);
+        } else {
+          block_interpret(st, block);
+        }
+        if (at_end) break;
+      }
+      st.file.close();
+    }
+    status_draw(st);
+    ui.set_caption(Ctl::Label4, block_display(block));
+    ui.set_run_picture(RunPicture::play);
+    run.running = false;
+    set_view_controls_enabled(st, true);
+    if (!run.restart_requested) return;
+  }
+}
+
+void full_redraw(MainState& st) {
+  st.run.redraw_mode = true;
+  cancel_mouse_mode(st);
+  st.run.paused = false;
+  st.ui.set_check_value(Ctl::Check1, 0);
+  st.ui.set_run_picture(RunPicture::pause);
+  if (!st.run.running) run_program(st);
+  st.run.redraw_mode = false;
+}
+
+void step_wait(MainState& st) {
+  st.ui.set_run_picture(RunPicture::play);
+  st.run.paused = true;
+  while (st.run.paused) {
+    st.ui.wait_events();
+    if (st.run.stop_requested) break;
+  }
+}
+
+void command11_click(MainState& st) {
+  st.run.redraw_mode = false;
+  cancel_mouse_mode(st);
+  st.run.paused = false;
+  st.ui.set_check_value(Ctl::Check1, 1);
+  st.ui.set_run_picture(RunPicture::play);
+  if (!st.run.running) run_program(st);
+}
+
+void command18_click(MainState& st) {
+  st.run.redraw_mode = false;
+  cancel_mouse_mode(st);
+  st.run.paused = false;
+  st.ui.set_check_value(Ctl::Check1, 0);
+  st.ui.set_run_picture(RunPicture::pause);
+  if (!st.run.running) run_program(st);
+}
+
+void command4_click(MainState& st) {
+  cancel_mouse_mode(st);
+  st.run.stop_requested = true;
+  st.ui.set_check_value(Ctl::Check1, 0);
+}
+
+}  // namespace kolvex

@@ -1,0 +1,86 @@
+#include "interpreter/status.h"
+
+#include <cmath>
+
+#include "common/number_text.h"
+#include "ui/main_state.h"
+
+namespace kolvex {
+
+void charge_tool_change(MainState& st) {
+  st.interp.machining_time += st.settings.tool_change_time / 60;
+}
+
+void charge_dwell(MainState& st, double v) { st.interp.machining_time += v / 1000 / 60; }
+
+void charge_move(MainState& st, double len) {
+  InterpState& s = st.interp;
+  if (s.current_feed != 0) {
+    if (s.lathe_feed_mode == 99 && st.settings.lathe_mode != 0 && s.motion_mode != 0) {
+      // Feed per revolution: F in 0.001 mm/rev, S the shown spindle speed.
+      double S = s.shown_spindle_speed;
+      if (s.spindle_mode == 96) {
+        // Constant surface speed: S in m/min, mean of the spindle speeds
+        // at the start and end diameters.
+        double ra = s.start_pos[0] == 0 ? 100 : s.start_pos[0];
+        double rb = s.end_pos[0] == 0 ? 100 : s.end_pos[0];
+        double na = (1000 * S / PI) / std::fabs(2 * ra / 1000);
+        double nb = (1000 * S / PI) / std::fabs(2 * rb / 1000);
+        S = (na + nb) / 2;
+      }
+      if (S != 0) s.machining_time += (len / S) / s.current_feed;
+    } else {
+      s.machining_time += (len / 1000) / s.current_feed;
+    }
+  }
+  if (s.motion_mode != 0) s.machining_length += len / 1000;
+}
+
+void charge_cycle(MainState& st, double feed, double rapid) {
+  InterpState& s = st.interp;
+  if (s.current_feed != 0) s.machining_time += (feed / 1000) / s.current_feed;
+  if (st.settings.rapid_rate != 0) s.machining_time += (rapid / 1000) / st.settings.rapid_rate;
+  if (s.cycle_p.nonzero()) s.machining_time += s.cycle_p.value / 1000 / 60;
+  s.machining_length += feed / 1000;
+}
+
+namespace {
+std::string two_digits(double v) { return format_fixed(v, 0, 2); }
+}  // namespace
+
+std::string format_machining_time(double minutes, double time_format) {
+  if (time_format == 1) return " " + format_fixed(60 * minutes, 1) + " ";
+  if (time_format == 2) {
+    double T = 60 * minutes;
+    double h = std::floor(T / 3600);
+    double m = std::floor((T - 3600 * h) / 60);
+    double s = std::floor(T - 3600 * h - 60 * m);
+    return " " + two_digits(h) + ": " + two_digits(m) + ": " + two_digits(s) + " ";
+  }
+  return " " + format_fixed(minutes, 2) + " ";
+}
+
+void status_draw(MainState& st) {
+  const InterpState& s = st.interp;
+  Platform& ui = st.ui;
+  double x = st.settings.lathe_mode != 0 ? s.start_pos[0] / -1000 : s.start_pos[0] / 1000;
+  ui.set_caption(Ctl::Label1, " " + format_fixed(x, 3) + " ");
+  ui.set_caption(Ctl::Label2, " " + format_fixed(s.start_pos[1] / 1000, 3) + " ");
+  ui.set_caption(Ctl::Label3, " " + format_fixed(s.start_pos[2] / 1000, 3) + " ");
+  ui.set_caption(Ctl::Label5, "  " + format_fixed(s.machining_length, 2) + " ");
+  ui.set_caption(Ctl::Label6, format_machining_time(s.machining_time, st.settings.time_format));
+}
+
+std::string time_caption_startup(double time_format) {
+  if (time_format == 1) return "加工時間         　    秒";
+  if (time_format == 2) return "加工時間";
+  return "加工時間  　           分";
+}
+
+std::string time_caption_dialog(int time_format) {
+  if (time_format == 1) return "加工時間       　      秒";
+  if (time_format == 2) return "加工時間";
+  return "加工時間        　     分";
+}
+
+}  // namespace kolvex

@@ -1,0 +1,102 @@
+#include "interpreter/subprogram.h"
+
+#include <string>
+
+#include "interpreter/block_interpreter.h"
+#include "interpreter/runner.h"
+#include "ui/main_state.h"
+
+namespace kolvex {
+
+namespace {
+
+// The O-number search reads the file from its first line and takes the
+// first line whose O word equals P (a line without O counts as O0). One
+// scan per run gives the same answer for every call.
+void build_o_index(MainState& st) {
+  st.o_index.clear();
+  const std::size_t saved = st.file.position();
+  st.file.set_position(0);
+  std::string line;
+  for (;;) {
+    const std::size_t start = st.file.position();
+    bool at_end = st.file.read_block(line);
+    double o = word_value(line, 'O').val() + 0.0;  // -0 and 0 are one key
+    st.o_index.try_emplace(o, MainState::OLine{start, st.file.position()});
+    if (at_end) break;
+  }
+  st.file.set_position(saved);
+  st.o_index_built = true;
+}
+
+bool m98_stop(const MainState& st) {
+  return !st.run.redraw_mode && st.ui.check_value(Ctl::Check5) == 1;
+}
+
+}  // namespace
+
+void subprogram_call(MainState& st, std::string_view block) {
+  if (m98_stop(st)) {
+    st.ui.set_caption(Ctl::Label4, block_display(block));
+    step_wait(st);
+  }
+  const Word p = word_value(block, 'P');
+  if (st.settings.skip_o8000_calls == 1 && p.val() >= 8000) return;
+  const Word lw = word_value(block, 'L');
+  const double l = (!lw.given || lw.value == 0) ? 1 : lw.value;
+
+  if (st.run.stop_requested) return;
+  if (!st.o_index_built) build_o_index(st);
+  auto it = st.o_index.find(p.val() + 0.0);
+  if (it == st.o_index.end()) {
+    // No such subprogram: the call block is an ordinary block.
+    block_interpret(st, block);
+    return;
+  }
+  if (st.call_depth >= st.max_call_depth) {
+    // A subprogram that calls itself, directly or through others.
+    st.ui.message_box("サブプログラムの呼び出しが " + std::to_string(st.max_call_depth) +
+                      " 段を超えたため描画を中止しました: " + std::string(block));
+    st.run.stop_requested = true;
+    return;
+  }
+  if (m98_stop(st)) {
+    st.file.set_position(it->second.line_start);
+    std::string line;
+    st.file.read_block(line);
+    st.ui.set_caption(Ctl::Label4, block_display(line));
+    step_wait(st);
+  }
+  const std::size_t body_start = it->second.body_start;
+  ++st.call_depth;
+  for (double i = 1; i <= l; i += 1) {
+    st.file.set_position(body_start);
+    subprogram_body(st);
+    // An empty body interprets no block and so pumps no events; pump here
+    // so that a huge repeat count can still be stopped.
+    st.ui.pump_events();
+    if (st.run.stop_requested) break;
+  }
+  --st.call_depth;
+}
+
+void subprogram_body(MainState& st) {
+  std::string line;
+  while (!st.run.stop_requested) {
+    const std::size_t offset = st.file.position();
+    bool at_end = st.file.read_block(line);
+    ++st.stats.blocks_read;
+    if (code_test(line, "M99") > 0) return;
+    st.stats.current_block_offset = offset;
+    if (code_test(line, "M98P") > 0) {
+      std::size_t saved = st.file.position();
+      subprogram_call(st, line);
+      st.file.set_position(saved);
+    } else {
+      block_interpret(st, line);
+    }
+    if (at_end) return;
+  }
+}
+
+}  // namespace kolvex

@@ -1,0 +1,16 @@
+// Subprogram calls: a block with "M98P" runs the subprogram whose O number
+// equals its P word, L times. Subprograms live in the same file.
+//
+//   M98 P1000 L3    ->  the lines after "O1000" up to M99, three times
+#pragma once
+
+#include <string_view>
+
+namespace kolvex {
+
+struct MainState;
+
+void subprogram_call(MainState& st, std::string_view block);
+void subprogram_body(MainState& st);
+
+}  // namespace kolvex

@@ -1,0 +1,172 @@
+#include "settings/ini_file.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "common/sjis.h"
+
+namespace kolvex {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// ASCII letters fold to upper case; the trail byte of a double-byte
+// character is left alone, so "表" (95 5C) never equals anything else.
+std::string fold(std::string_view s) {
+  std::string out(s);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(out[i]);
+    if (sjis_lead_byte(b)) {
+      ++i;
+      continue;
+    }
+    if (b >= 'a' && b <= 'z') out[i] = static_cast<char>(b - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IniFile::load(const std::string& path) {
+  lines_.clear();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string data;
+  char buf[1 << 14];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  std::fclose(f);
+  parse(data);
+  return true;
+}
+
+void IniFile::parse(std::string_view bytes) {
+  lines_.clear();
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t lf = bytes.find('\n', pos);
+    std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    std::string_view line = bytes.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines_.push_back({std::string(line)});
+    pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
+  }
+}
+
+bool IniFile::names_equal(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && fold(a) == fold(b);
+}
+
+std::optional<std::string> IniFile::section_name(std::string_view line) {
+  line = trim(line);
+  if (line.size() < 2 || line.front() != '[') return std::nullopt;
+  std::size_t close = line.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::string(trim(line.substr(1, close - 1)));
+}
+
+bool IniFile::split_key(std::string_view line, std::string_view& key, std::string_view& value) {
+  std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = trim(line.substr(0, eq));
+  value = trim(line.substr(eq + 1));
+  if (key.empty() || key.front() == ';') return false;
+  return true;
+}
+
+std::size_t IniFile::find_section(std::string_view section) const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    auto name = section_name(lines_[i].raw);
+    if (name && names_equal(*name, section)) return i;
+  }
+  return lines_.size();
+}
+
+std::optional<std::string> IniFile::get(std::string_view section, std::string_view key) const {
+  std::size_t i = find_section(section);
+  if (i == lines_.size()) return std::nullopt;
+  for (++i; i < lines_.size(); ++i) {
+    const std::string& raw = lines_[i].raw;
+    if (section_name(raw)) break;
+    std::string_view k, v;
+    if (!split_key(raw, k, v) || !names_equal(k, key)) continue;
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.size() > 255) {
+      // At most 255 bytes, and never half a double-byte character.
+      std::size_t cut = 0;
+      while (cut < 255) {
+        std::size_t step = sjis_lead_byte(static_cast<unsigned char>(v[cut])) ? 2 : 1;
+        if (cut + step > 255) break;
+        cut += step;
+      }
+      v = v.substr(0, cut);
+    }
+    return std::string(v);
+  }
+  return std::nullopt;
+}
+
+std::string IniFile::get(std::string_view section, std::string_view key,
+                         std::string_view def) const {
+  auto v = get(section, key);
+  return v ? *v : std::string(def);
+}
+
+void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+  std::string line = std::string(key) + "=" + std::string(value);
+  std::size_t s = find_section(section);
+  if (s == lines_.size()) {
+    lines_.push_back({"[" + std::string(section) + "]"});
+    lines_.push_back({line});
+    return;
+  }
+  std::size_t last = s;  // last non-blank line of the section
+  for (std::size_t i = s + 1; i < lines_.size(); ++i) {
+    const std::string& raw = lines_[i].raw;
+    if (section_name(raw)) break;
+    std::string_view k, v;
+    if (split_key(raw, k, v) && names_equal(k, key)) {
+      lines_[i].raw = line;
+      return;
+    }
+    if (!trim(raw).empty()) last = i;
+  }
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), {line});
+}
+
+std::string IniFile::text() const {
+  std::string out;
+  for (const Line& l : lines_) {
+    out += l.raw;
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool IniFile::save(const std::string& path) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  std::string data = text();
+  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
+}
+
+}  // namespace kolvex

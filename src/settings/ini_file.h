@@ -1,0 +1,51 @@
+// A profile (INI) file held in memory as its lines, read and written the way
+// the program's settings file needs: "[section]" lines, "key=value" lines,
+// section and key names compared without regard to letter case, values
+// trimmed of blanks and of one pair of enclosing double quotes. Names and
+// values are the file's own bytes (Shift-JIS).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvex {
+
+class IniFile {
+ public:
+  // A missing or unreadable file reads as empty.
+  bool load(const std::string& path);
+  void parse(std::string_view bytes);
+
+  // The value, at most 255 bytes, or nothing when the section or key is
+  // missing. A key present with an empty value gives "".
+  std::optional<std::string> get(std::string_view section, std::string_view key) const;
+  // Read with a default, as the settings load does.
+  std::string get(std::string_view section, std::string_view key, std::string_view def) const;
+
+  // Replaces the value of an existing key or adds the key at the end of
+  // its section; a missing section is added at the end of the file.
+  void set(std::string_view section, std::string_view key, std::string_view value);
+
+  // The file's text, every line ended by CR LF.
+  std::string text() const;
+  // Writes a new file next to path and renames it over path, so that the
+  // old file stays whole if anything fails. False when it could not be
+  // written.
+  bool save(const std::string& path) const;
+
+ private:
+  struct Line {
+    std::string raw;
+  };
+  std::vector<Line> lines_;
+
+  static bool names_equal(std::string_view a, std::string_view b);
+  static std::optional<std::string> section_name(std::string_view line);
+  static bool split_key(std::string_view line, std::string_view& key, std::string_view& value);
+  // index of the section line, or lines_.size()
+  std::size_t find_section(std::string_view section) const;
+};
+
+}  // namespace kolvex

@@ -1,0 +1,232 @@
+#include "settings/settings_file.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/number_text.h"
+#include "common/sjis.h"
+#include "settings/ini_file.h"
+#include "settings/settings_dialog_logic.h"
+#include "ui/main_state.h"
+#include "view/projection.h"
+
+namespace kolvex {
+
+std::string default_settings_path() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (xdg && *xdg) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home ? home : ".") + "/.config";
+  }
+  return base + "/kolvex/kolvex.ini";
+}
+
+namespace {
+
+// Key names as the file holds them (Shift-JIS bytes).
+const std::string& key(const char* utf8) {
+  static thread_local std::string last;
+  last = utf8_to_sjis(utf8);
+  return last;
+}
+
+struct Reader {
+  const IniFile& ini;
+  std::string text(const char* section, const char* k, std::string_view def) const {
+    return ini.get(section, key(k), def);
+  }
+  double number(const char* section, const char* k, std::string_view def) const {
+    return read_number(text(section, k, def));
+  }
+};
+
+double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Flags feed check boxes, which hold 0 or 1.
+double flag(double v) { return clamp(round_even(v), 0, 1); }
+
+}  // namespace
+
+void load_settings(MainState& st, const std::string& path) {
+  IniFile ini;
+  ini.load(path);
+  const Reader r{ini};
+  Platform& ui = st.ui;
+  Settings& set = st.settings;
+  ViewState& view = st.view;
+
+  // 1-2. window geometry; every change of size runs the resize handling
+  double top = r.number("Window", "Top", "-1");
+  double left = r.number("Window", "Left", "-1");
+  double width = r.number("Window", "Width", "-1");
+  double height = r.number("Window", "Heght", "-1");
+  Rect g = ui.window_geometry();
+  if (top != -1) g.top = top;
+  if (left != -1) g.left = left;
+  ui.set_window_geometry(g);
+  const Rect work = ui.work_area();
+  if (width != -1) {
+    g.width = width;
+  } else {
+    double w = work.left + work.width;
+    if (w < 15000) g.width = w;
+  }
+  ui.set_window_geometry(g);
+  if (height != -1) {
+    g.height = height;
+  } else {
+    double h = work.top + work.height;
+    if (h < 12500) g.height = h - 500;
+  }
+  ui.set_window_geometry(g);
+  g = ui.window_geometry();
+
+  // 3. canvas size (canvas_left is still 0 here)
+  view.canvas_width = g.width - view.canvas_left;
+  view.canvas_height = g.height - 2000;
+
+  // 4. sliders and angles; the angles come from the unrounded numbers
+  double vang1 = r.number("Window", "Vang1", "-30");
+  double vang2 = r.number("Window", "Vang2", "50");
+  vang1 = clamp(vang1, -180, 180);
+  vang2 = clamp(vang2, 0, 90);
+  ui.set_slider_value(Ctl::Slider1, round_even(vang1));
+  ui.set_slider_value(Ctl::Slider2, round_even(vang2));
+  set_view_angles(view, vang1, vang2);
+  ui.set_caption(Ctl::Text2, std::to_string(ui.slider_value(Ctl::Slider1)));
+  ui.set_caption(Ctl::Text3, std::to_string(ui.slider_value(Ctl::Slider2)));
+
+  // 5. offset and scale
+  double vpos1 = r.number("Window", "vpos1", "-1");
+  double vpos2 = r.number("Window", "vpos2", "-1");
+  view.offset_x = vpos1 == -1 ? view.canvas_width / 2 : vpos1;
+  view.offset_y = vpos2 == -1 ? view.canvas_height / 2 : vpos2;
+  view.scale = r.number("Window", "vscale", "0.05");
+
+  // 6. check boxes
+  ui.set_check_value(Ctl::Check1, static_cast<int>(flag(r.number("Window", "Step1", "0"))));
+  ui.set_check_value(Ctl::Check2, static_cast<int>(flag(r.number("Window", "Status", "0"))));
+  ui.set_check_value(Ctl::Check3, static_cast<int>(flag(r.number("Window", "Step2", "0"))));
+  ui.set_check_value(Ctl::Check4, static_cast<int>(flag(r.number("Window", "Tcolor", "1"))));
+  ui.set_check_value(Ctl::Check5, static_cast<int>(flag(r.number("Window", "Step3", "0"))));
+
+  // 7. colours; -1 or a value no colour can have gives the default
+  for (int i = 0; i < color_count; ++i) {
+    double c = r.number("Color", std::to_string(i).c_str(), "-1");
+    double rounded = std::nearbyint(c);
+    set.colors[static_cast<std::size_t>(i)] =
+        (c == -1 || !(rounded >= 0 && rounded <= 0xFFFFFF))
+            ? default_colors[static_cast<std::size_t>(i)]
+            : static_cast<Color>(rounded);
+  }
+
+  // 8. program settings
+  std::string cwd;
+  {
+    std::error_code ec;
+    cwd = std::filesystem::current_path(ec).string();
+  }
+  set.editor_path = sjis_to_utf8(r.text("Etc", "ｴﾃﾞｨﾀ", "notepad"));
+  auto folder = ini.get("Etc", key("ﾌｫﾙﾀﾞ"));
+  set.last_folder = folder ? sjis_to_utf8(*folder) : cwd;
+  set.file_filter = sjis_to_utf8(r.text("Etc", "ﾌｨﾙﾀ", "*.nc"));
+  set.transfer_program = sjis_to_utf8(r.text("Etc", "trans", ""));
+  set.draw_wait_ms = r.number("Etc", "Draw_wait", "10");
+  set.rapid_rate = r.number("Tool", "G00", "5000");
+  set.tool_change_time = r.number("Tool", "Chgtime", "5");
+  set.absolute_default = flag(r.number("Gcode", "Groupe03", "0"));
+  set.g50_tool_tip = flag(r.number("Gcode", "G50", "0"));
+  set.reference_point[0] = r.number("Refpos", "Xpos", "0");
+  set.reference_point[1] = r.number("Refpos", "Ypos", "0");
+  set.reference_point[2] = r.number("Refpos", "Zpos", "0");
+  set.lathe_mode = flag(r.number("MCN", "旋盤", "0"));
+  double tf = r.number("MCN", "時間表示", "0");
+  set.time_format = (tf == 0 || tf == 1 || tf == 2) ? tf : 0;
+  set.radius_programming = flag(r.number("MCN", "半径指定", "0"));
+  set.skip_o8000_calls = flag(r.number("MCN", "O8000", "1"));
+  set.no_stop_at_end = flag(r.number("MCN", "M30stop", "0"));
+  set.fast_feed_threshold = r.number("Tool", "G0F", "5000");
+
+  // 9. the stored view, defaulting to the view just loaded
+  SavedView& sv = st.saved_view;
+  sv.angle1 = round_even(clamp(r.number("Window", "Vangs1",
+                                        std::to_string(ui.slider_value(Ctl::Slider1))),
+                               -180, 180));
+  sv.angle2 = round_even(clamp(r.number("Window", "Vangs2",
+                                        std::to_string(ui.slider_value(Ctl::Slider2))),
+                               0, 90));
+  sv.offset_x = r.number("Window", "Vposs1", format_general(view.offset_x, 15));
+  sv.offset_y = r.number("Window", "Vposs2", format_general(view.offset_y, 15));
+  sv.scale = r.number("Window", "Vscales", format_general(view.scale, 15));
+
+  // 10. the settings dialog's load step, 11. the persistent image
+  if (st.create_settings_dialog)
+    st.create_settings_dialog();
+  else
+    settings_dialog_load_step(st);
+  ui.canvas_set_persistent(true);
+}
+
+bool save_settings(MainState& st, const std::string& path) {
+  IniFile ini;
+  ini.load(path);
+  Platform& ui = st.ui;
+  const Settings& set = st.settings;
+  const ViewState& view = st.view;
+  bool ok = true;
+  auto put = [&](const char* section, const char* k, const std::string& v) {
+    ini.set(section, key(k), v);
+  };
+  auto num = [](double v) { return format_general(v, 15); };
+  auto single = [](double v) { return format_general(static_cast<float>(v), 7); };
+
+  const Rect g = ui.window_geometry();
+  put("Window", "Top", single(g.top));
+  put("Window", "Left", single(g.left));
+  put("Window", "Width", single(g.width));
+  put("Window", "Heght", single(g.height));
+  put("Window", "Vang1", std::to_string(ui.slider_value(Ctl::Slider1)));
+  put("Window", "Vang2", std::to_string(ui.slider_value(Ctl::Slider2)));
+  put("Window", "vpos1", num(view.offset_x));
+  put("Window", "vpos2", num(view.offset_y));
+  put("Window", "vscale", num(view.scale));
+  put("Window", "Status", std::to_string(ui.check_value(Ctl::Check2)));
+  put("Window", "Tcolor", std::to_string(ui.check_value(Ctl::Check4)));
+  put("Window", "Step1", std::to_string(ui.check_value(Ctl::Check1)));
+  put("Window", "Step2", std::to_string(ui.check_value(Ctl::Check3)));
+  put("Window", "Step3", std::to_string(ui.check_value(Ctl::Check5)));
+  for (int i = 0; i < color_count; ++i)
+    put("Color", std::to_string(i).c_str(), std::to_string(set.colors[static_cast<std::size_t>(i)]));
+  put("Etc", "ｴﾃﾞｨﾀ", utf8_to_sjis(set.editor_path));
+  put("Etc", "ﾌｫﾙﾀﾞ", utf8_to_sjis(set.last_folder));
+  put("Etc", "ﾌｨﾙﾀ", utf8_to_sjis(set.file_filter));
+  put("Etc", "trans", utf8_to_sjis(set.transfer_program));
+  put("Etc", "Draw_wait", num(set.draw_wait_ms));
+  put("Tool", "G00", num(set.rapid_rate));
+  put("Tool", "G0F", num(set.fast_feed_threshold));
+  put("Tool", "Chgtime", num(set.tool_change_time));
+  put("Gcode", "Groupe03", num(set.absolute_default));
+  put("Gcode", "G50", num(set.g50_tool_tip));
+  put("Refpos", "Xpos", num(set.reference_point[0]));
+  put("Refpos", "Ypos", num(set.reference_point[1]));
+  put("Refpos", "Zpos", num(set.reference_point[2]));
+  put("MCN", "旋盤", num(set.lathe_mode));
+  put("MCN", "時間表示", num(set.time_format));
+  put("MCN", "半径指定", num(set.radius_programming));
+  put("MCN", "O8000", num(set.skip_o8000_calls));
+  put("MCN", "M30stop", num(set.no_stop_at_end));
+  const SavedView& sv = st.saved_view;
+  put("Window", "Vangs1", std::to_string(sv.angle1));
+  put("Window", "Vangs2", std::to_string(sv.angle2));
+  put("Window", "Vposs1", num(sv.offset_x));
+  put("Window", "Vposs2", num(sv.offset_y));
+  put("Window", "Vscales", num(sv.scale));
+  ok = ini.save(path);
+  return ok;
+}
+
+}  // namespace kolvex

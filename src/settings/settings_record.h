@@ -1,0 +1,46 @@
+// Every program setting held in memory. Filled from the settings file at
+// start-up, changed by the settings dialog and the file dialog, written
+// back by the exit button. Readers read a field when they need it, so a
+// change acts from the next block on, also in the middle of a run.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "ui/platform.h"
+
+namespace kolvex {
+
+constexpr int color_count = 13;
+constexpr int color_rapid = 10;
+constexpr int color_background = 11;
+constexpr int color_fast_feed = 12;
+
+// Default colour table: 0-9 tool colours, 10 rapid, 11 background,
+// 12 fast feed (0x00BBGGRR).
+constexpr std::array<Color, color_count> default_colors = {
+    0x00FFFF00, 0x0000FF00, 0x00FFFFFF, 0x00FF00FF, 0x00FF0000, 0x000080FF, 0x00FFC0FF,
+    0x00C0FFFF, 0x00FFC0C0, 0x00FFFFC0, 0x0000FFFF, 0x00000000, 0x0000FFFF,
+};
+
+struct Settings {
+  std::string editor_path = "notepad";
+  std::string last_folder;  // current directory at start-up
+  std::string file_filter = "*.nc";
+  std::string transfer_program;
+  double draw_wait_ms = 10;          // milliseconds
+  double rapid_rate = 5000;          // mm/min
+  double tool_change_time = 5;       // seconds
+  double fast_feed_threshold = 5000; // feed as current_feed holds it
+  double absolute_default = 0;       // 1: G90 at the start of a run
+  double g50_tool_tip = 0;
+  std::array<double, 3> reference_point{0, 0, 0};  // mm, X Y Z
+  double lathe_mode = 0;             // 1: NC lathe
+  double time_format = 0;            // 0 minutes, 1 seconds, 2 h:m:s
+  double radius_programming = 0;
+  double skip_o8000_calls = 1;
+  double no_stop_at_end = 0;
+  std::array<Color, color_count> colors = default_colors;
+};
+
+}  // namespace kolvex

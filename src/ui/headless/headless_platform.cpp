@@ -1,0 +1,127 @@
+#include "ui/headless/headless_platform.h"
+
+namespace kolvex {
+
+HeadlessPlatform::HeadlessPlatform() {
+  control(Ctl::Slider1).value = 0;
+  control(Ctl::Slider2).value = 0;
+  control(Ctl::Text4).caption = "X";
+  control(Ctl::Text5).caption = "Y";
+  control(Ctl::Text6).caption = "Z";
+  control(Ctl::Command4).caption = "■";
+}
+
+void HeadlessPlatform::canvas_clear() {
+  ++clears;
+  canvas.clear();
+}
+
+void HeadlessPlatform::canvas_line(float x1, float y1, float x2, float y2, Color c) {
+  ++lines_drawn;
+  if (record_canvas) canvas.push_back({x1, y1, x2, y2, c, style, width, draw_mode, false});
+}
+
+void HeadlessPlatform::canvas_rect(float x1, float y1, float x2, float y2, Color c) {
+  if (record_canvas) canvas.push_back({x1, y1, x2, y2, c, style, width, draw_mode, true});
+}
+
+void HeadlessPlatform::set_caption(Ctl c, std::string_view text) {
+  ControlState& s = control(c);
+  if (s.caption != text) s.caption.assign(text);
+}
+
+void HeadlessPlatform::set_slider_value(Ctl c, int v) {
+  int lo = c == Ctl::Slider1 ? -180 : 0;
+  int hi = c == Ctl::Slider1 ? 180 : 90;
+  if (v < lo) v = lo;
+  if (v > hi) v = hi;
+  ControlState& s = control(c);
+  if (s.value == v) return;
+  s.value = v;
+  if (on_slider_change) on_slider_change(c, v);
+}
+
+void HeadlessPlatform::set_position(Ctl c, float left, float top) {
+  control(c).left = left;
+  control(c).top = top;
+}
+
+void HeadlessPlatform::set_line_points(Ctl c, float x1, float y1, float x2, float y2) {
+  ControlState& s = control(c);
+  s.x1 = x1;
+  s.y1 = y1;
+  s.x2 = x2;
+  s.y2 = y2;
+}
+
+void HeadlessPlatform::set_window_geometry(const Rect& r) {
+  bool resized = r.width != geometry.width || r.height != geometry.height;
+  geometry = r;
+  if (resized && on_resize) on_resize();
+}
+
+void HeadlessPlatform::pump_events() {
+  if (events.empty()) return;
+  // Events queued by handlers run at the next pump, as in a real loop.
+  std::deque<std::function<void()>> now;
+  now.swap(events);
+  while (!now.empty()) {
+    auto e = std::move(now.front());
+    now.pop_front();
+    e();
+  }
+}
+
+void HeadlessPlatform::wait_events() {
+  ++wait_calls;
+  if (!events.empty()) {
+    auto e = std::move(events.front());
+    events.pop_front();
+    e();
+    return;
+  }
+  ++starved;
+  if (on_starved) on_starved();
+}
+
+void HeadlessPlatform::sleep_ms(int ms) { sleeps.push_back(ms); }
+
+void HeadlessPlatform::message_box(std::string_view text) {
+  messages.emplace_back(text);
+  if (on_message) on_message(text);
+}
+
+std::optional<FileChoice> HeadlessPlatform::open_file_dialog(
+    std::string_view, const std::vector<std::pair<std::string, std::string>>&) {
+  if (file_answers.empty()) return std::nullopt;
+  auto a = file_answers.front();
+  file_answers.pop_front();
+  return a;
+}
+
+std::optional<Color> HeadlessPlatform::color_dialog(Color) {
+  if (color_answers.empty()) return std::nullopt;
+  auto a = color_answers.front();
+  color_answers.pop_front();
+  return a;
+}
+
+std::string HeadlessPlatform::input_box(std::string_view, std::string_view) {
+  if (input_answers.empty()) return {};
+  auto a = input_answers.front();
+  input_answers.pop_front();
+  return a;
+}
+
+bool HeadlessPlatform::start_process(const std::string& program,
+                                     const std::vector<std::string>& args) {
+  started.push_back({program, args});
+  return process_start_result;
+}
+
+bool HeadlessPlatform::open_url(const std::string& url) {
+  opened_urls.push_back(url);
+  return true;
+}
+
+}  // namespace kolvex

@@ -1,0 +1,96 @@
+// The state object of the main window: every record the program keeps for
+// its whole life, and the platform it shows itself through. Procedures of
+// the interpreter, the view and the settings take it and use what they
+// need. Nothing here includes a toolkit header.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "interpreter/block_reader.h"
+#include "interpreter/interp_state.h"
+#include "settings/settings_record.h"
+#include "ui/platform.h"
+#include "version.h"
+#include "view/view_state.h"
+
+namespace kolvex {
+
+constexpr double PI = 3.14159265358979;  // the program's own 15-digit value
+constexpr double DEG = PI / 180;
+
+struct RunFlags {
+  std::string current_file;  // empty: no file
+  bool running = false;
+  bool redraw_mode = false;
+  bool stop_requested = false;
+  bool restart_requested = false;
+  bool paused = false;
+};
+
+// What a run observed beyond the state record, for the report.
+struct RunStats {
+  long long blocks_read = 0;
+  long long tool_changes = 0;
+  std::vector<std::size_t> address_error_offsets;  // byte offsets of blocks
+  std::size_t current_block_offset = 0;
+  bool open_failed = false;
+};
+
+// Observer of every plot_segment call (the trace). h/v are projected terms.
+struct SegmentRecord {
+  double h1, v1, h2, v2;
+  Color color;
+  LineStyle style;
+  int width;
+};
+
+struct MainState {
+  explicit MainState(Platform& p) : ui(p) {}
+  MainState(const MainState&) = delete;
+  MainState& operator=(const MainState&) = delete;
+
+  Platform& ui;
+  Settings settings;
+  RunFlags run;
+  InterpState interp;
+  ViewState view;
+  Extents extents;
+  MouseState mouse;
+  SavedView saved_view;
+
+  ProgramFile file;
+  RunStats stats;
+  // Deepest nesting of subprogram calls before the run is ended.
+  int max_call_depth = 64;
+  int call_depth = 0;
+  // O value -> where its first line starts and where its body starts,
+  // built once per run at the first subprogram call.
+  struct OLine {
+    std::size_t line_start, body_start;
+  };
+  std::unordered_map<double, OLine> o_index;
+  bool o_index_built = false;
+
+  // The pen as last set on the canvas (the canvas keeps it between calls).
+  LineStyle pen_style = LineStyle::solid;
+  int pen_width = 1;
+
+  // Set by the trace; null when nothing is printed, so the hot path pays
+  // one test per segment.
+  std::function<void(const SegmentRecord&)> segment_observer;
+
+  // Creates the settings dialog hidden and runs its load step. The window
+  // sets it; without a window only the load step's effects are applied.
+  std::function<void()> create_settings_dialog;
+
+  // Build information.
+  std::string title_text = "Kolvex " + std::to_string(KOLVEX_VERSION_MAJOR) + "." +
+                           std::to_string(KOLVEX_VERSION_MINOR) + "." +
+                           std::to_string(KOLVEX_VERSION_PATCH);
+};
+
+}  // namespace kolvex

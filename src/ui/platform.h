@@ -1,0 +1,180 @@
+// The one interface between the core (interpreter, view arithmetic,
+// settings) and whatever shows the program: the Qt window or the headless
+// recorder used by the tests and the command-line modes.
+//
+// Controls are addressed by the names the main window gives them
+// (Command11, Check3, Label4, ...). Coordinates on the canvas are twips
+// (1/1440 inch; 15 twips to a logical pixel), x to the right, y downwards.
+// Texts are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvex {
+
+// 24-bit colour stored as 0x00BBGGRR.
+using Color = std::uint32_t;
+
+enum class Ctl : std::uint8_t {
+  Form1,
+  Picture1,
+  Frame1,
+  // bottom panel buttons
+  Command1,   // ファイル
+  Command2,   // 終　了
+  Command3,   // 設　定
+  Command4,   // stop
+  Command10,  // 編　集
+  Command11,  // single step / play-pause picture
+  Command18,  // run (fast forward picture)
+  Command19,  // 送　信
+  // view buttons
+  Command5,
+  Command6,
+  Command7,
+  Command8,
+  Command9,
+  Command12,
+  Command13,
+  Command14,
+  Command15,
+  Command16,
+  Command17,
+  Command20,
+  // run-setting check boxes of the bottom panel
+  Check1,
+  Check2,
+  Check3,
+  Check4,
+  Check5,
+  // status labels
+  Label1,
+  Label2,
+  Label3,
+  Label4,
+  Label5,
+  Label6,
+  Label7,
+  Label8,
+  Label9,
+  Label10,
+  Label14,
+  // sliders
+  Slider1,
+  Slider2,
+  // displays and axis labels on the canvas
+  Text1,
+  Text2,
+  Text3,
+  Text4,
+  Text5,
+  Text6,
+  // axis indicator lines on the canvas
+  Line1,
+  Line2,
+  Line3,
+  count_
+};
+
+constexpr int ctl_count = static_cast<int>(Ctl::count_);
+
+// The name a control carries as its object name in the window.
+const char* ctl_name(Ctl c);
+
+enum class LineStyle : std::uint8_t { solid, dot, dashdotdot };
+enum class DrawMode : std::uint8_t { copy_pen, invert };
+enum class Pointer : std::uint8_t { normal, crosshair, size_all };
+enum class RunPicture : std::uint8_t { play, pause };
+
+struct Rect {
+  double left = 0, top = 0, width = 0, height = 0;  // twips
+};
+
+struct FileChoice {
+  std::string full_path;
+  std::string file_name;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- canvas Picture1 -------------------------------------------------
+  virtual void canvas_clear() = 0;
+  virtual void canvas_line(float x1, float y1, float x2, float y2, Color c) = 0;
+  virtual void canvas_rect(float x1, float y1, float x2, float y2, Color c) = 0;
+  virtual void canvas_set_style(LineStyle s) = 0;
+  virtual void canvas_set_width(int pixels) = 0;
+  virtual void canvas_set_draw_mode(DrawMode m) = 0;
+  // Turns the persistent image on or off (on from the end of the settings
+  // load until shutdown).
+  virtual void canvas_set_persistent(bool on) = 0;
+
+  // --- controls ----------------------------------------------------------
+  virtual void set_caption(Ctl c, std::string_view text) = 0;
+  virtual std::string caption(Ctl c) const = 0;
+  // Check boxes hold 0 or 1.
+  virtual int check_value(Ctl c) const = 0;
+  virtual void set_check_value(Ctl c, int v) = 0;
+  // Setting a slider to a new value calls on_slider_change synchronously;
+  // setting it to the value it has calls nothing.
+  virtual int slider_value(Ctl c) const = 0;
+  virtual void set_slider_value(Ctl c, int v) = 0;
+  virtual void set_enabled(Ctl c, bool on) = 0;
+  virtual bool enabled(Ctl c) const = 0;
+  virtual void set_visible(Ctl c, bool on) = 0;
+  virtual void set_back_color(Ctl c, Color col) = 0;
+  // Left/top of a control on the canvas or in the window, twips.
+  virtual void set_position(Ctl c, float left, float top) = 0;
+  // End points of an overlay line (Line1 to Line3), canvas twips.
+  virtual void set_line_points(Ctl c, float x1, float y1, float x2, float y2) = 0;
+  virtual void set_run_picture(RunPicture p) = 0;
+  virtual void set_pointer(Pointer p) = 0;
+  virtual void set_window_caption(std::string_view text) = 0;
+  virtual Rect window_geometry() const = 0;
+  // Moves or sizes the main window; a change of size calls on_resize.
+  virtual void set_window_geometry(const Rect& r) = 0;
+  // The desktop work area (the screen less task bars), twips.
+  virtual Rect work_area() const = 0;
+
+  // --- event pump ----------------------------------------------------------
+  // Lets pending user-interface events run once.
+  virtual void pump_events() = 0;
+  // Blocks until at least one event has been handled (used while a run
+  // waits for the user).
+  virtual void wait_events() = 0;
+  // Blocking sleep; no events are processed.
+  virtual void sleep_ms(int ms) = 0;
+
+  // --- dialogs -------------------------------------------------------------
+  // A message box with an OK button and the application title.
+  virtual void message_box(std::string_view text) = 0;
+  // filters: description and pattern pairs.
+  virtual std::optional<FileChoice> open_file_dialog(
+      std::string_view initial_folder,
+      const std::vector<std::pair<std::string, std::string>>& filters) = 0;
+  virtual std::optional<Color> color_dialog(Color initial) = 0;
+  // OK returns the text entered, Cancel the empty text.
+  virtual std::string input_box(std::string_view prompt, std::string_view title) = 0;
+
+  // --- system --------------------------------------------------------------
+  // Starts program with args (each one argv element, no shell) without
+  // waiting. False when it cannot be started.
+  virtual bool start_process(const std::string& program,
+                             const std::vector<std::string>& args) = 0;
+  // Opens a link with the desktop's handler.
+  virtual bool open_url(const std::string& url) = 0;
+
+  // --- notifications back to the core ------------------------------------
+  // Runs on every value change of Slider1 or Slider2.
+  std::function<void(Ctl, int)> on_slider_change;
+  // Runs whenever the main window's size changes.
+  std::function<void()> on_resize;
+};
+
+}  // namespace kolvex

@@ -1,0 +1,28 @@
+// Start-up of the main window, in the order the program has always used,
+// split around the moment the platform shows the window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kolvex {
+
+struct MainState;
+
+// Caption, settings load, run flags, colours, displays, lathe locks and
+// the axis indicator: everything before the window is shown.
+void startup_before_show(MainState& st, const std::string& settings_path);
+
+// After the window is shown: reset the extents and draw the file named on
+// the command line, if any.
+void startup_after_show(MainState& st, const std::string& file);
+
+// The file named by the command line: one argument is the file (quotation
+// marks around a path with blanks are removed); several arguments are one
+// path that the shell split at blanks.
+std::string command_line_file(const std::vector<std::string>& args);
+
+// title_text, three blanks and the file, or title_text alone.
+std::string window_caption(const MainState& st);
+
+}  // namespace kolvex
