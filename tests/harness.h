@@ -1,0 +1,76 @@
+// A headless program for the tests: settings, a program file written to a
+// temporary directory, one run, and everything it drew.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/sjis.h"
+#include "interpreter/runner.h"
+#include "ui/headless/headless_platform.h"
+#include "ui/main_state.h"
+#include "ui/startup.h"
+#include "view/layout.h"
+
+namespace kolvex::test {
+
+inline std::filesystem::path temp_dir() {
+  static std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() /
+             ("kolvex-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              "-" + std::to_string(std::rand()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+inline std::string write_file(const std::string& name, const std::string& bytes) {
+  auto p = temp_dir() / name;
+  std::ofstream f(p, std::ios::binary);
+  f << bytes;
+  return p.string();
+}
+
+struct Harness {
+  HeadlessPlatform ui;
+  MainState st{ui};
+  std::vector<SegmentRecord> segs;
+
+  // Starts as the program does, with a settings file of the given text
+  // (UTF-8 here, Shift-JIS in the file).
+  explicit Harness(const std::string& ini_text = "") {
+    std::string ini =
+        write_file("h" + std::to_string(counter()++) + ".ini", utf8_to_sjis(ini_text));
+    startup_before_show(st, ini);
+    window_layout(st);
+    st.segment_observer = [this](const SegmentRecord& s) { segs.push_back(s); };
+  }
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+  // Plan view with unit scale, so h = x and v = y.
+  void plan_view() {
+    ui.set_slider_value(Ctl::Slider1, 0);
+    ui.set_slider_value(Ctl::Slider2, 0);
+    st.view.a1 = 0;
+    st.view.a2 = DEG * 90;
+  }
+  void set_file(const std::string& program) {
+    st.run.current_file = write_file("p" + std::to_string(counter()++) + ".nc", program);
+  }
+  // One run in redraw mode, as a view change makes it.
+  void redraw(const std::string& program) {
+    set_file(program);
+    segs.clear();
+    full_redraw(st);
+  }
+  std::string label(Ctl c) const { return ui.caption(c); }
+};
+
+}  // namespace kolvex::test
