@@ -1,1 +1,96 @@
+// Golden files: a small NC program (and optionally its settings file) and
+// the trace it must give, byte for byte. KOLVEX_UPDATE_GOLDEN=1 rewrites the
+// expected traces after a deliberate change; review the diff.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/cli.h"
+
+namespace kolvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<fs::path> programs(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".nc") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void check(const fs::path& nc, const fs::path& expected_dir, const fs::path& ini) {
+  std::ostringstream out, err;
+  auto status = run_cli({"--trace", "--ini", ini.string(), nc.string()}, out, err);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << err.str();
+  fs::path expected = expected_dir / (nc.stem().string() + ".trace");
+  if (std::getenv("KOLVEX_UPDATE_GOLDEN")) {
+    std::ofstream(expected, std::ios::binary) << out.str();
+    return;
+  }
+  ASSERT_TRUE(fs::exists(expected)) << expected;
+  EXPECT_EQ(out.str(), read_all(expected)) << nc;
+}
+
+fs::path ini_for(const fs::path& nc) {
+  fs::path ini = nc;
+  ini.replace_extension(".ini");
+  return fs::exists(ini) ? ini : nc.parent_path() / "no-such-settings.ini";
+}
+
+TEST(Golden, TracesOfTheTestPrograms) {
+  auto files = programs(KOLVEX_GOLDEN_DIR);
+  ASSERT_FALSE(files.empty());
+  for (const auto& nc : files) {
+    SCOPED_TRACE(nc.filename().string());
+    check(nc, KOLVEX_GOLDEN_DIR, ini_for(nc));
+  }
+}
+
+TEST(Golden, TracesOfTheExamples) {
+  auto files = programs(KOLVEX_EXAMPLES_DIR);
+  ASSERT_FALSE(files.empty());
+  fs::path expected = fs::path(KOLVEX_GOLDEN_DIR) / "examples";
+  fs::create_directories(expected);
+  for (const auto& nc : files) {
+    SCOPED_TRACE(nc.filename().string());
+    check(nc, expected, ini_for(nc));
+  }
+}
+
+TEST(Cli, ExitStatusAndMessages) {
+  std::ostringstream out, err;
+  EXPECT_EQ(run_cli({"--trace"}, out, err), 2);
+  EXPECT_EQ(run_cli({"--bogus"}, out, err), 2);
+  EXPECT_EQ(run_cli({"--report", "a", "b"}, out, err), 2);
+  err.str("");
+  EXPECT_EQ(run_cli({"--trace", "/no/such/file.nc"}, out, err), 1);
+  EXPECT_EQ(err.str(), "ファイルを開けません /no/such/file.nc\n");
+  EXPECT_EQ(run_cli({"--version"}, out, err), 0);
+  EXPECT_FALSE(run_cli({"file.nc"}, out, err).has_value());  // the window's
+}
+
+TEST(Cli, ReportSummarisesTheProgram) {
+  std::ostringstream out, err;
+  fs::path nc = fs::path(KOLVEX_GOLDEN_DIR) / "address_error.nc";
+  ASSERT_EQ(run_cli({"--report", "--ini", ini_for(nc).string(), nc.string()}, out, err), 0);
+  const std::string r = out.str();
+  EXPECT_NE(r.find("Address Error!: 2 (lines 2 4)"), std::string::npos) << r;
+  EXPECT_NE(r.find("blocks read: 6"), std::string::npos) << r;
+  EXPECT_NE(r.find("machining time:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvex
