@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
+cd build
+ctest --output-on-failure -j"$jobs"
