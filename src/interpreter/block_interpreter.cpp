@@ -171,6 +171,7 @@ void block_interpret(MainState& st, std::string_view text) {
   // 1. events, stop
   ui.pump_events();
   if (st.run.stop_requested) return;
+  ++st.stats.block_executions;
 
   // 2. block display
   auto shows_block = [&] {

@@ -40,7 +40,7 @@ void run_program(MainState& st) {
     st.stats = RunStats{};
     st.o_index.clear();
     st.o_index_built = false;
-    st.call_depth = 0;
+    st.calls.clear();
 
     std::string block;
     if (!st.file.open(run.current_file)) {

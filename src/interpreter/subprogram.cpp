@@ -53,7 +53,7 @@ void subprogram_call(MainState& st, std::string_view block) {
     block_interpret(st, block);
     return;
   }
-  if (st.call_depth >= st.max_call_depth) {
+  if (static_cast<int>(st.calls.size()) >= st.max_call_depth) {
     // A subprogram that calls itself, directly or through others.
     st.ui.message_box("サブプログラムの呼び出しが " + std::to_string(st.max_call_depth) +
                       " 段を超えたため描画を中止しました: " + std::string(block));
@@ -68,8 +68,9 @@ void subprogram_call(MainState& st, std::string_view block) {
     step_wait(st);
   }
   const std::size_t body_start = it->second.body_start;
-  ++st.call_depth;
+  st.calls.push_back({st.stats.current_block_offset, it->second.line_start, 0, l});
   for (double i = 1; i <= l; i += 1) {
+    st.calls.back().repetition = i;
     st.file.set_position(body_start);
     subprogram_body(st);
     // An empty body interprets no block and so pumps no events; pump here
@@ -77,7 +78,7 @@ void subprogram_call(MainState& st, std::string_view block) {
     st.ui.pump_events();
     if (st.run.stop_requested) break;
   }
-  --st.call_depth;
+  st.calls.pop_back();
 }
 
 void subprogram_body(MainState& st) {

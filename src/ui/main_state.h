@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,9 @@ struct RunStats {
   long long tool_changes = 0;
   std::vector<std::size_t> address_error_offsets;  // byte offsets of blocks
   std::size_t current_block_offset = 0;
+  // Counts calls of block_interpret: tells one execution of a block from
+  // the next (a subprogram's blocks run once per repetition).
+  std::uint64_t block_executions = 0;
   bool open_failed = false;
 };
 
@@ -66,7 +70,14 @@ struct MainState {
   RunStats stats;
   // Deepest nesting of subprogram calls before the run is ended.
   int max_call_depth = 64;
-  int call_depth = 0;
+  // The subprogram calls in progress, outermost first.
+  struct CallFrame {
+    std::size_t call_offset;    // byte offset of the call block
+    std::size_t o_line_offset;  // byte offset of the subprogram's O line
+    double repetition;          // 1-based
+    double repetitions;
+  };
+  std::vector<CallFrame> calls;
   // O value -> where its first line starts and where its body starts,
   // built once per run at the first subprogram call.
   struct OLine {
