@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/svg.h"
 #include "common/number_text.h"
 #include "interpreter/runner.h"
 #include "interpreter/status.h"
@@ -27,7 +28,13 @@ const char* usage =
     "usage: kolvex [--ini PATH] [FILE]            open the window\n"
     "       kolvex --trace [--ini PATH] FILE     print every segment and the final state\n"
     "       kolvex --report [--ini PATH] FILE    print a summary of the program\n"
+    "       kolvex --render [--ini PATH] [--size WxH] [--fit] FILE -o OUT.png|OUT.svg\n"
+    "                                            draw the path into a picture\n"
     "       kolvex --help | --version\n";
+
+PngWriter png_writer = nullptr;
+// The fit command; view commands live with the window's view logic.
+void (*fit_hook)(MainState&) = nullptr;
 
 std::string quoted(const std::string& s) {
   std::string out = "\"";
@@ -174,7 +181,67 @@ int report(const std::string& ini, const std::string& file, std::ostream& out) {
   return 0;
 }
 
+struct RenderArgs {
+  std::string ini, file, out;
+  int width = 0, height = 0;
+  bool fit = false;
+};
+
+bool ends_with(const std::string& s, const char* tail) {
+  std::string t(tail);
+  if (s.size() < t.size()) return false;
+  std::string end = s.substr(s.size() - t.size());
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == t;
+}
+
+int render(const RenderArgs& a, std::ostream& err) {
+  const bool svg = ends_with(a.out, ".svg");
+  if (!svg && !png_writer) {
+    err << "kolvex: this build writes SVG only\n";
+    return 2;
+  }
+  Run r;
+  start(r, a.ini);
+  if (a.width > 0 && a.height > 0) {
+    Rect g = r.ui.window_geometry();
+    g.width = a.width * 15.0;
+    g.height = a.height * 15.0;
+    r.ui.set_window_geometry(g);
+  }
+  r.ui.record_canvas = true;
+  startup_after_show(r.st, a.file);
+  if (a.fit && fit_hook) {
+    fit_hook(r.st);
+  }
+  const Rect g = r.ui.window_geometry();
+  const int w = static_cast<int>(std::lround(g.width / 15)), h = static_cast<int>(std::lround(g.height / 15));
+  const Color back = r.st.settings.colors[color_background];
+  if (svg) {
+    std::FILE* f = std::fopen(a.out.c_str(), "wb");
+    if (!f) {
+      err << "kolvex: cannot write " << a.out << "\n";
+      return 1;
+    }
+    std::string doc = svg_document(r.ui, w, h, back);
+    bool ok = std::fwrite(doc.data(), 1, doc.size(), f) == doc.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+      err << "kolvex: cannot write " << a.out << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (!png_writer(r.ui, w, h, back, a.out)) {
+    err << "kolvex: cannot write " << a.out << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+void set_png_writer(PngWriter w) { png_writer = w; }
 
 WindowArgs parse_window_args(const std::vector<std::string>& args) {
   WindowArgs w;
@@ -199,6 +266,48 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
   if (mode == "--version") {
     out << "Kolvex " << version_text() << "\n";
     return 0;
+  }
+  if (mode == "--render") {
+    RenderArgs a;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      const std::string& x = args[i];
+      if ((x == "--ini" || x == "-o" || x == "--size") && i + 1 >= args.size()) {
+        err << usage;
+        return 2;
+      }
+      if (x == "--ini") {
+        a.ini = args[++i];
+      } else if (x == "-o") {
+        a.out = args[++i];
+      } else if (x == "--size") {
+        const std::string& v = args[++i];
+        auto xpos = v.find('x');
+        a.width = xpos == std::string::npos ? 0 : std::atoi(v.substr(0, xpos).c_str());
+        a.height = xpos == std::string::npos ? 0 : std::atoi(v.substr(xpos + 1).c_str());
+        if (a.width <= 0 || a.height <= 0 || a.width > 20000 || a.height > 20000) {
+          err << "kolvex: --size wants WIDTHxHEIGHT in pixels\n";
+          return 2;
+        }
+      } else if (x == "--fit") {
+        a.fit = true;
+      } else if (a.file.empty()) {
+        a.file = x;
+      } else {
+        err << usage;
+        return 2;
+      }
+    }
+    if (a.file.empty() || a.out.empty() || !(ends_with(a.out, ".svg") || ends_with(a.out, ".png"))) {
+      err << usage;
+      return 2;
+    }
+    if (std::FILE* f = std::fopen(a.file.c_str(), "rb")) {
+      std::fclose(f);
+    } else {
+      err << "ファイルを開けません " << a.file << "\n";
+      return 1;
+    }
+    return render(a, err);
   }
   if (mode != "--trace" && mode != "--report") {
     if (!mode.empty() && mode.rfind("--", 0) == 0 && mode != "--ini") {

@@ -24,4 +24,12 @@ WindowArgs parse_window_args(const std::vector<std::string>& args);
 
 std::string version_text();
 
+// Writes what a headless run recorded on the canvas as a PNG of the given
+// size; registered by the window library, which paints exactly as the
+// window's canvas does. Without it only SVG can be rendered.
+class HeadlessPlatform;
+using PngWriter = bool (*)(const HeadlessPlatform& ui, int width_px, int height_px,
+                           unsigned background, const std::string& path);
+void set_png_writer(PngWriter w);
+
 }  // namespace kolvex

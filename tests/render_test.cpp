@@ -1,0 +1,57 @@
+// The drawing written as SVG by --render.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "harness.h"
+
+namespace kolvex {
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+int count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(RenderSvg, OneLineElementPerSegmentWithItsStyle) {
+  std::string nc = test::write_file("r.nc", "G90G00X10.\nG01Y10.F100\nG81Z-5.R1.\nG80\n");
+  std::string out = (test::temp_dir() / "r.svg").string();
+  std::ostringstream o, e;
+  ASSERT_EQ(run_cli({"--render", "--ini", "/no/such.ini", "--size", "400x300", nc, "-o", out}, o, e),
+            0)
+      << e.str();
+  std::string svg = read_all(out);
+  EXPECT_NE(svg.find("width=\"400\" height=\"300\""), std::string::npos);
+  EXPECT_NE(svg.find("<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>"), std::string::npos);
+  std::size_t path_start = svg.find("<g id=\"path\""), path_end = svg.find("</g>", path_start);
+  std::string path = svg.substr(path_start, path_end - path_start);
+  // rapid, feed, and the four strokes of the hole
+  EXPECT_EQ(count(path, "<line "), 6);
+  EXPECT_EQ(count(path, "stroke=\"#ffff00\" stroke-dasharray=\"1 2\""), 4);  // rapids
+  EXPECT_EQ(count(path, "stroke=\"#00ffff\"/>"), 1);                          // the feed
+  EXPECT_EQ(count(path, "stroke-width=\"3\""), 1);                             // drilling
+  EXPECT_NE(svg.find(">ViewScale : 1.00<"), std::string::npos);
+  EXPECT_EQ(count(svg, "<line ") - 6, 3);  // the axis indicator
+}
+
+TEST(RenderSvg, BadArgumentsAreUsageErrors) {
+  std::ostringstream o, e;
+  EXPECT_EQ(run_cli({"--render", "x.nc"}, o, e), 2);
+  EXPECT_EQ(run_cli({"--render", "x.nc", "-o", "a.bmp"}, o, e), 2);
+  EXPECT_EQ(run_cli({"--render", "--size", "0x5", "x.nc", "-o", "a.svg"}, o, e), 2);
+  EXPECT_EQ(run_cli({"--render", "/no/such.nc", "-o", "a.svg"}, o, e), 1);
+}
+
+}  // namespace
+}  // namespace kolvex
