@@ -81,6 +81,18 @@ int chord_count(double from, double to, double chord_angle) {
   return round_even(n);
 }
 
+// Half the angle the chord c subtends at the centre of an arc of radius r,
+// signed so that the centre lies on the side the direction and the sign of
+// R ask for. An impossible chord (longer than 2r) shows "Address Error!"
+// and gives 0.
+double half_angle(MainState& st, double r, double c, bool flip, bool negative_r) {
+  double x = (((r * r + c * c) - r * r) / 2 / r) / c;  // c / 2r, in this order
+  double half = arc_cos(st, x).value_or(0.0);
+  if (flip) half = -half;
+  if (negative_r) half = -half;
+  return half;
+}
+
 double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple& we,
               Color colour) {
   const int mode = st.interp.motion_mode;
@@ -94,11 +106,8 @@ double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple
       c1 = ws[0] - r;
       c2 = ws[1];
     } else {
-      double x = (((r * r + c * c) - r * r) / 2 / r) / c;
-      double half = arc_cos(st, x).value_or(0.0);
+      double half = half_angle(st, r, c, mode == 3, w.R.value < 0);
       if (r == 0) return straight_chord(st, ws, we, colour);
-      if (mode == 3) half = -half;
-      if (w.R.value < 0) half = -half;
       double d = a - half;
       c1 = ws[0] + r * std::cos(d);
       c2 = ws[1] + r * std::sin(d);
@@ -153,11 +162,8 @@ double arc_vertical(MainState& st, const BlockWords& w, const Triple& ws, const 
       if (y_moves) centre[1] = ws[1];
       centre[2] = ws[2] + r;
     } else {
-      double x = (((r * r + c * c) - r * r) / 2 / r) / c;
-      double half = arc_cos(st, x).value_or(0.0);
+      double half = half_angle(st, r, c, mode == 2, w.R.value < 0);
       if (r == 0) return straight_chord(st, ws, we, colour);
-      if (mode == 2) half = -half;
-      if (w.R.value < 0) half = -half;
       double d = a - half;
       centre[h] = ws[h] + r * std::cos(d);
       centre[2] = ws[2] + r * std::sin(d);

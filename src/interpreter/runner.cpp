@@ -58,13 +58,7 @@ void run_program(MainState& st) {
           Word m = word_value(block, 'M');
           if (m.given && (m.value == 30 || m.value == 99)) break;
         }
-        if (code_test(block, "M98P") > 0) {
-          std::size_t saved = st.file.position();
-          subprogram_call(st, block);
-          st.file.set_position(saved);
-        } else {
-          block_interpret(st, block);
-        }
+        interpret_or_call(st, block);
         if (at_end) break;
       }
       st.file.close();
@@ -97,23 +91,21 @@ void step_wait(MainState& st) {
   }
 }
 
-void command11_click(MainState& st) {
+namespace {
+// Single step and run differ only in the single-step box and the picture.
+void run_button(MainState& st, bool single_step) {
   st.run.redraw_mode = false;
   cancel_mouse_mode(st);
   st.run.paused = false;
-  st.ui.set_check_value(Ctl::Check1, 1);
-  st.ui.set_run_picture(RunPicture::play);
+  st.ui.set_check_value(Ctl::Check1, single_step ? 1 : 0);
+  st.ui.set_run_picture(single_step ? RunPicture::play : RunPicture::pause);
   if (!st.run.running) run_program(st);
 }
+}  // namespace
 
-void command18_click(MainState& st) {
-  st.run.redraw_mode = false;
-  cancel_mouse_mode(st);
-  st.run.paused = false;
-  st.ui.set_check_value(Ctl::Check1, 0);
-  st.ui.set_run_picture(RunPicture::pause);
-  if (!st.run.running) run_program(st);
-}
+void command11_click(MainState& st) { run_button(st, true); }
+
+void command18_click(MainState& st) { run_button(st, false); }
 
 void command4_click(MainState& st) {
   cancel_mouse_mode(st);

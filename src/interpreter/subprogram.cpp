@@ -81,6 +81,16 @@ void subprogram_call(MainState& st, std::string_view block) {
   st.calls.pop_back();
 }
 
+void interpret_or_call(MainState& st, std::string_view block) {
+  if (code_test(block, "M98P") > 0) {
+    const std::size_t saved = st.file.position();
+    subprogram_call(st, block);
+    st.file.set_position(saved);
+  } else {
+    block_interpret(st, block);
+  }
+}
+
 void subprogram_body(MainState& st) {
   std::string line;
   while (!st.run.stop_requested) {
@@ -89,13 +99,7 @@ void subprogram_body(MainState& st) {
     ++st.stats.blocks_read;
     if (code_test(line, "M99") > 0) return;
     st.stats.current_block_offset = offset;
-    if (code_test(line, "M98P") > 0) {
-      std::size_t saved = st.file.position();
-      subprogram_call(st, line);
-      st.file.set_position(saved);
-    } else {
-      block_interpret(st, line);
-    }
+    interpret_or_call(st, line);
     if (at_end) return;
   }
 }

@@ -11,6 +11,9 @@ namespace kolvex {
 struct MainState;
 
 void subprogram_call(MainState& st, std::string_view block);
+// A call block goes to subprogram_call with the read position saved and set
+// back around it; any other block to block_interpret.
+void interpret_or_call(MainState& st, std::string_view block);
 void subprogram_body(MainState& st);
 
 }  // namespace kolvex
