@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
   fonts-ipafont-gothic fontconfig
   xvfb xauth x11-apps imagemagick
+  hyperfine
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,7 @@ inline std::filesystem::path temp_dir() {
   static std::filesystem::path dir = [] {
     auto d = std::filesystem::temp_directory_path() /
              ("kolvex-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-              "-" + std::to_string(std::rand()));
+              "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     return d;
   }();

@@ -67,7 +67,8 @@ void start(Run& r, const std::string& ini) {
 
 std::string hms(double minutes) {
   double T = 60 * minutes;
-  if (!std::isfinite(T) || T < 0) return "-";
+  // Beyond the range of a 64-bit count of seconds there is nothing to show.
+  if (!std::isfinite(T) || T < 0 || T >= 9.2e18) return "-";
   long long total = static_cast<long long>(std::floor(T));
   char buf[64];
   std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);

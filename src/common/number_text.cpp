@@ -1,9 +1,11 @@
 #include "common/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace kolvex {
@@ -27,10 +29,11 @@ double read_number(std::string_view s) {
   long long exp10 = 0;
   bool any_digit = false, point = false, leading = true;
   for (;;) {
-    skip_ws();
     if (i >= n) break;
     char c = s[i];
-    if (c >= '0' && c <= '9') {
+    if (c == ' ' || c == '\t' || c == '\n') {
+      ++i;  // skipped between digits as well
+    } else if (c >= '0' && c <= '9') {
       any_digit = true;
       if (leading && c == '0') {
         if (point) --exp10;
@@ -72,6 +75,20 @@ double read_number(std::string_view s) {
   if (nd == 0) return negative ? -0.0 : 0.0;
   if (exp10 + nd > 400) return 0.0;          // overflows: not finite
   if (exp10 + nd < -400) return negative ? -0.0 : 0.0;  // underflows to 0
+  if (nd <= 15 && exp10 >= -22 && exp10 <= 22) {
+    // Nearly every address word: at most 15 digits are an exact double and
+    // so is a power of ten up to 1e22, so one multiplication or division
+    // rounds once and gives the correctly rounded value, the same double
+    // as the conversion below, without formatting text for it.
+    static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    long long m = 0;
+    for (int k = 0; k < nd; ++k) m = m * 10 + (digits[k] - '0');
+    double v = static_cast<double>(m);
+    v = exp10 < 0 ? v / pow10[-exp10] : v * pow10[exp10];
+    return negative ? -v : v;
+  }
   char buf[64];
   std::memcpy(buf, digits, static_cast<std::size_t>(nd));
   int len = nd;
@@ -171,6 +188,18 @@ std::string format_general(double v, int digits) {
   if (v == 0) return "0";
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+  if (std::isinf(std::strtod(buf, nullptr))) {
+    // Rounded to `digits` digits the value passes the largest double and
+    // would read back as 0 (1.7976931348623157E+308 gives 1.79769313486232E+308):
+    // cut the digits instead of rounding them.
+    std::snprintf(buf, sizeof buf, "%.*e", digits + 3, v);
+    std::string m(buf);
+    const std::size_t e = m.find('e');
+    std::string mant = m.substr(0, std::min(e, m.find('.') + static_cast<std::size_t>(digits)));
+    while (mant.back() == '0') mant.pop_back();
+    if (mant.back() == '.') mant.pop_back();
+    return mant + "E" + m.substr(e + 1);
+  }
   std::string s(buf);
   // %g may already have dropped trailing zeros; rewrite the exponent as
   // E+NN so that the number reading (upper-case E only) reads it back.

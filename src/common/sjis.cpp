@@ -36,6 +36,19 @@ Converter& encoder() {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";  // U+FFFD
 
+bool sjis_trail_byte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// Bytes taken by a character the table cannot decode: a lead byte and its
+// trail byte are one character even when the pair is unassigned, so the
+// trail byte (often an ASCII letter or digit) never turns into text of its
+// own: "\x85X10." is one broken character and "10.", never an X word.
+std::size_t undecodable_length(std::string_view bytes, std::size_t i) {
+  if (sjis_lead_byte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size() &&
+      sjis_trail_byte(static_cast<unsigned char>(bytes[i + 1])))
+    return 2;
+  return 1;
+}
+
 }  // namespace
 
 void sjis_decode_append(std::string_view bytes, std::string& out) {
@@ -47,10 +60,15 @@ void sjis_decode_append(std::string_view bytes, std::string& out) {
 
   Converter& conv = decoder();
   if (!conv.ok()) {  // no CP932 table: keep ASCII, mark the rest
-    for (; i < bytes.size(); ++i) {
+    while (i < bytes.size()) {
       unsigned char b = static_cast<unsigned char>(bytes[i]);
-      if (b < 0x80) out.push_back(static_cast<char>(b));
-      else out.append(replacement);
+      if (b < 0x80) {
+        out.push_back(static_cast<char>(b));
+        ++i;
+      } else {
+        out.append(replacement);
+        i += undecodable_length(bytes, i);
+      }
     }
     return;
   }
@@ -66,9 +84,10 @@ void sjis_decode_append(std::string_view bytes, std::string& out) {
     i = bytes.size() - in_left;
     if (r == static_cast<std::size_t>(-1)) {
       if (errno == E2BIG) continue;
-      // EILSEQ (invalid byte) or EINVAL (lead byte cut off at the end)
+      // EILSEQ (invalid byte or unassigned pair) or EINVAL (lead byte cut
+      // off at the end)
       out.append(replacement);
-      ++i;
+      i += undecodable_length(bytes, i);
       conv.reset();
     }
   }

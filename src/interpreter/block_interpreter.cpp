@@ -163,7 +163,10 @@ void canned_cycle_codes(MainState& st, const Block& b, const BlockWords& w) {
 
 }  // namespace
 
-void block_interpret(MainState& st, std::string_view text) {
+void block_interpret(MainState& st, std::string_view text) { block_interpret(st, Block(text)); }
+
+void block_interpret(MainState& st, const Block& block) {
+  const std::string_view text = block.text();
   Platform& ui = st.ui;
   InterpState& s = st.interp;
   const Settings& set = st.settings;
@@ -180,7 +183,6 @@ void block_interpret(MainState& st, std::string_view text) {
   if (shows_block()) ui.set_caption(Ctl::Label4, block_display(text));
 
   // 3. words
-  const Block block(text);
   int cycle_step = 0;
   double cycle_start_x = 0, cycle_start_z = 0;
   BlockWords w;

@@ -19,6 +19,9 @@ struct BlockWords {
 };
 
 void block_interpret(MainState& st, std::string_view block);
+// The same for a block already prepared for lookups, so that a caller that
+// has looked into it (M30, M98P) does not prepare it twice.
+void block_interpret(MainState& st, const Block& block);
 
 // Applied before the first block of every run.
 void start_of_run_reset(MainState& st);

@@ -13,6 +13,13 @@ bool ProgramFile::open(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   std::string data;
+  // One allocation of the file's size instead of a doubling buffer: a
+  // large program then takes its own size in memory, not up to twice it.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) data.reserve(static_cast<std::size_t>(size));
+    std::rewind(f);
+  }
   char buf[1 << 16];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
@@ -47,24 +54,27 @@ bool ProgramFile::read_block(std::string& text) {
   pos_ = lf ? end + 1 : size;
   bool at_end = pos_ >= size;
 
-  // Pure-ASCII lines (nearly all NC lines) are copied without the decoder.
-  bool ascii = true;
-  for (char c : raw)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  if (ascii) {
-    for (char c : raw)
-      if (c != '\r' && c != '\x1a' && c != ' ') text.push_back(c);
+  // Pure-ASCII lines (nearly all NC lines) are copied without the decoder,
+  // in one pass that drops carriage returns, Ctrl-Z and blanks and notes
+  // whether any byte was not ASCII.
+  text.resize(raw.size());
+  char* out = text.data();
+  unsigned char high = 0;
+  for (char c : raw) {
+    high |= static_cast<unsigned char>(c);
+    *out = c;
+    out += c != '\r' && c != '\x1a' && c != ' ';
+  }
+  if (!(high & 0x80)) {
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return at_end;
   }
   // Decode first, then drop carriage returns, Ctrl-Z and blanks, so that a
-  // broken double-byte sequence cannot swallow one of them.
-  std::string decoded;
-  sjis_decode_append(raw, decoded);
-  for (char c : decoded)
-    if (c != '\r' && c != '\x1a' && c != ' ') text.push_back(c);
+  // broken double-byte sequence cannot swallow one of them. Decoding into
+  // text itself reuses its buffer.
+  text.clear();
+  sjis_decode_append(raw, text);
+  std::erase_if(text, [](char c) { return c == '\r' || c == '\x1a' || c == ' '; });
   return at_end;
 }
 
@@ -75,10 +85,18 @@ void Block::assign(std::string_view text) {
   letter_.fill(0);
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c == 'D' && first_d_ == npos) first_d_ = i;
-    if (c == 'E' && first_e_ == npos) first_e_ = i;
-    if (c == '(' && comment_open_ == npos) {
+    const char c = text[i];
+    const unsigned letter = static_cast<unsigned>(static_cast<unsigned char>(c)) - 'A';
+    if (letter < 26) {
+      auto& slot = letter_[letter];
+      if (slot == 0) {
+        slot = i + 1;
+        // A D or E outside the comment is first in the block unless the
+        // comment already held one.
+        if (c == 'D' && first_d_ == npos) first_d_ = i;
+        if (c == 'E' && first_e_ == npos) first_e_ = i;
+      }
+    } else if (c == '(' && comment_open_ == npos) {
       comment_open_ = i;
       // the comment's interior runs to the next ")" or the end
       std::size_t j = i + 1;
@@ -92,11 +110,6 @@ void Block::assign(std::string_view text) {
       if (j < n) {
         // ")" is not a letter; continue after it
       }
-      continue;
-    }
-    if (c >= 'A' && c <= 'Z') {
-      auto& slot = letter_[static_cast<std::size_t>(c - 'A')];
-      if (slot == 0) slot = i + 1;
     }
   }
 }
@@ -127,10 +140,12 @@ Word Block::word_value(char letter) const {
   }
   double value = read_number(text_.substr(p + 1, stop - (p + 1)));
 
-  // The number's run decides the scaling: digits, "-", "." and blanks.
+  // The number's run decides the scaling: digits, "-", "." and blanks. The
+  // masked copy shows "*" or "(" at stop, which ends the run, and agrees
+  // with the text before it, so the text itself is scanned up to there.
   bool point = false;
-  for (std::size_t i = p + 1; i < n; ++i) {
-    char c = masked(i, mask_de);
+  for (std::size_t i = p + 1; i < stop; ++i) {
+    char c = text_[i];
     if (c == '.') {
       point = true;
       break;
@@ -146,12 +161,22 @@ Word Block::word_value(char letter) const {
 
 std::size_t Block::code_test(std::string_view code) const {
   if (code.empty()) return 0;
+  // A code that starts with a letter ("G90", "M98P") can only start at or
+  // after that letter's first occurrence outside the comment, and not at
+  // all in a block without one: most blocks are answered without a search.
+  std::size_t from = 0;
+  const unsigned first = static_cast<unsigned>(static_cast<unsigned char>(code[0])) - 'A';
+  if (first < 26) {
+    if (letter_[first] == 0) return 0;
+    from = letter_[first] - 1;
+  }
   // An occurrence can lie before the "(" or from the ")" on; codes hold
   // no parentheses, so none can straddle the comment.
   std::size_t head_end = comment_open_ == npos ? text_.size() : comment_open_;
-  std::size_t pos = text_.substr(0, head_end).find(code);
+  std::size_t pos =
+      from < head_end ? text_.substr(0, head_end).find(code, from) : std::string_view::npos;
   if (pos == std::string_view::npos && comment_open_ != npos && comment_close_ < text_.size()) {
-    std::size_t q = text_.find(code, comment_close_);
+    std::size_t q = text_.find(code, from > comment_close_ ? from : comment_close_);
     if (q != std::string_view::npos) pos = q;
   }
   if (pos == std::string_view::npos) return 0;

@@ -53,8 +53,19 @@ double vector_angle(double dx, double dy) {
 namespace {
 
 double distance(const Triple& a, const Triple& b) {
-  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                   (a[2] - b[2]) * (a[2] - b[2]));
+  double d = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                       (a[2] - b[2]) * (a[2] - b[2]));
+  // The squares of distances past 1E154 overflow; hypot does not.
+  if (std::isinf(d)) d = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+  return d;
+}
+
+// sqrt(a^2 + b^2) for any finite a and b (an arc's chord or radius of
+// 1E300 is finite, and its R test must see that).
+double length2(double a, double b) {
+  double d = std::sqrt(a * a + b * b);
+  if (std::isinf(d)) d = std::hypot(a, b);
+  return d;
 }
 
 Triple project(MainState& st, const Triple& p) { return project_point(st.view, p[0], p[1], p[2]); }
@@ -100,7 +111,7 @@ double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple
   if (w.R.given) {
     r = std::fabs(w.R.value);
     double dx = we[0] - ws[0], dy = we[1] - ws[1];
-    double c = std::sqrt(dx * dx + dy * dy);
+    double c = length2(dx, dy);
     double a = vector_angle(dx, dy);
     if (c == 0) {
       c1 = ws[0] - r;
@@ -115,7 +126,7 @@ double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple
   } else {
     c1 = ws[0] + w.I.val();
     c2 = ws[1] + w.J.val();
-    r = std::sqrt(w.I.val() * w.I.val() + w.J.val() * w.J.val());
+    r = length2(w.I.val(), w.J.val());
   }
   double from, to;
   if (mode == 2) {
@@ -155,7 +166,7 @@ double arc_vertical(MainState& st, const BlockWords& w, const Triple& ws, const 
     double dh = we[h] - ws[h];
     centre[o] = ws[o];
     double dv = we[2] - ws[2];
-    double c = std::sqrt(dh * dh + dv * dv);
+    double c = length2(dh, dv);
     double a = vector_angle(dh, dv);
     if (c == 0) {
       if (x_arc) centre[0] = ws[0];
@@ -177,7 +188,7 @@ double arc_vertical(MainState& st, const BlockWords& w, const Triple& ws, const 
       centre = {ws[0], ws[1] + w.J.val(), ws[2] + w.K.val()};
       e = w.J.val();
     }
-    r = std::sqrt(e * e + w.K.val() * w.K.val());
+    r = length2(e, w.K.val());
   }
   double hs = ws[h] - centre[h], he = we[h] - centre[h];
   double from, to;

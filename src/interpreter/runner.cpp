@@ -54,11 +54,12 @@ void run_program(MainState& st) {
         bool at_end = st.file.read_block(block);
         ++st.stats.blocks_read;
         st.stats.current_block_offset = offset;
+        const Block b(block);
         if (stop_at_end) {
-          Word m = word_value(block, 'M');
+          Word m = b.word_value('M');
           if (m.given && (m.value == 30 || m.value == 99)) break;
         }
-        interpret_or_call(st, block);
+        interpret_or_call(st, b);
         if (at_end) break;
       }
       st.file.close();

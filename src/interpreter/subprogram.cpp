@@ -82,9 +82,13 @@ void subprogram_call(MainState& st, std::string_view block) {
 }
 
 void interpret_or_call(MainState& st, std::string_view block) {
-  if (code_test(block, "M98P") > 0) {
+  interpret_or_call(st, Block(block));
+}
+
+void interpret_or_call(MainState& st, const Block& block) {
+  if (block.has("M98P")) {
     const std::size_t saved = st.file.position();
-    subprogram_call(st, block);
+    subprogram_call(st, block.text());
     st.file.set_position(saved);
   } else {
     block_interpret(st, block);
@@ -97,9 +101,10 @@ void subprogram_body(MainState& st) {
     const std::size_t offset = st.file.position();
     bool at_end = st.file.read_block(line);
     ++st.stats.blocks_read;
-    if (code_test(line, "M99") > 0) return;
+    const Block b(line);
+    if (b.has("M99")) return;
     st.stats.current_block_offset = offset;
-    interpret_or_call(st, line);
+    interpret_or_call(st, b);
     if (at_end) return;
   }
 }

@@ -9,11 +9,13 @@
 namespace kolvex {
 
 struct MainState;
+class Block;
 
 void subprogram_call(MainState& st, std::string_view block);
 // A call block goes to subprogram_call with the read position saved and set
 // back around it; any other block to block_interpret.
 void interpret_or_call(MainState& st, std::string_view block);
+void interpret_or_call(MainState& st, const Block& block);
 void subprogram_body(MainState& st);
 
 }  // namespace kolvex

@@ -33,6 +33,22 @@ std::string fold(std::string_view s) {
   return out;
 }
 
+// The value as written after "key=", so that get() gives it back: a value
+// is one line, so line breaks are dropped (a folder name holding one must
+// not add a line of its own, such as "trans=..."); a value that reading
+// would trim or unquote (blanks at its ends, enclosing double quotes) is
+// written in double quotes, which reading removes again.
+std::string value_text(std::string_view value) {
+  std::string v;
+  v.reserve(value.size());
+  for (char c : value)
+    if (c != '\r' && c != '\n') v.push_back(c);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool quote = !v.empty() && (blank(v.front()) || blank(v.back()) ||
+                                    (v.size() >= 2 && v.front() == '"' && v.back() == '"'));
+  return quote ? "\"" + v + "\"" : v;
+}
+
 }  // namespace
 
 bool IniFile::load(const std::string& path) {
@@ -121,7 +137,7 @@ std::string IniFile::get(std::string_view section, std::string_view key,
 }
 
 void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
-  std::string line = std::string(key) + "=" + std::string(value);
+  std::string line = std::string(key) + "=" + value_text(value);
   std::size_t s = find_section(section);
   if (s == lines_.size()) {
     lines_.push_back({"[" + std::string(section) + "]"});

@@ -25,7 +25,9 @@ class IniFile {
   std::string get(std::string_view section, std::string_view key, std::string_view def) const;
 
   // Replaces the value of an existing key or adds the key at the end of
-  // its section; a missing section is added at the end of the file.
+  // its section; a missing section is added at the end of the file. The
+  // value is written so that get() returns it (line breaks dropped, double
+  // quotes around it where reading would trim or unquote it).
   void set(std::string_view section, std::string_view key, std::string_view value);
 
   // The file's text, every line ended by CR LF.

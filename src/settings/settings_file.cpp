@@ -49,6 +49,17 @@ double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi 
 // Flags feed check boxes, which hold 0 or 1.
 double flag(double v) { return clamp(round_even(v), 0, 1); }
 
+// Window positions and sizes a screen can show, twips (some 66,000 pixels).
+constexpr double max_window_twips = 1e6;
+// View offsets (twips) and scales (twips per program unit) beyond any that
+// zooming and moving reach: past them the view arithmetic leaves the
+// finite numbers and the axis indicator's controls get no position.
+constexpr double max_view_offset = 1e15;
+constexpr double max_view_scale = 1e6;
+double view_scale_or(double v, double fallback) {
+  return v > 0 && v <= max_view_scale ? v : fallback;
+}
+
 }  // namespace
 
 void load_settings(MainState& st, const std::string& path) {
@@ -65,19 +76,19 @@ void load_settings(MainState& st, const std::string& path) {
   double width = r.number("Window", "Width", "-1");
   double height = r.number("Window", "Heght", "-1");
   Rect g = ui.window_geometry();
-  if (top != -1) g.top = top;
-  if (left != -1) g.left = left;
+  if (top != -1) g.top = clamp(top, -max_window_twips, max_window_twips);
+  if (left != -1) g.left = clamp(left, -max_window_twips, max_window_twips);
   ui.set_window_geometry(g);
   const Rect work = ui.work_area();
   if (width != -1) {
-    g.width = width;
+    g.width = clamp(width, 0, max_window_twips);
   } else {
     double w = work.left + work.width;
     if (w < 15000) g.width = w;
   }
   ui.set_window_geometry(g);
   if (height != -1) {
-    g.height = height;
+    g.height = clamp(height, 0, max_window_twips);
   } else {
     double h = work.top + work.height;
     if (h < 12500) g.height = h - 500;
@@ -103,9 +114,10 @@ void load_settings(MainState& st, const std::string& path) {
   // 5. offset and scale
   double vpos1 = r.number("Window", "vpos1", "-1");
   double vpos2 = r.number("Window", "vpos2", "-1");
-  view.offset_x = vpos1 == -1 ? view.canvas_width / 2 : vpos1;
-  view.offset_y = vpos2 == -1 ? view.canvas_height / 2 : vpos2;
-  view.scale = r.number("Window", "vscale", "0.05");
+  view.offset_x = vpos1 == -1 ? view.canvas_width / 2 : clamp(vpos1, -max_view_offset, max_view_offset);
+  view.offset_y = vpos2 == -1 ? view.canvas_height / 2 : clamp(vpos2, -max_view_offset, max_view_offset);
+  // A scale that is not a positive number shows nothing: the default.
+  view.scale = view_scale_or(r.number("Window", "vscale", "0.05"), 0.05);
 
   // 6. check boxes
   ui.set_check_value(Ctl::Check1, static_cast<int>(flag(r.number("Window", "Step1", "0"))));
@@ -159,9 +171,12 @@ void load_settings(MainState& st, const std::string& path) {
   sv.angle2 = round_even(clamp(r.number("Window", "Vangs2",
                                         std::to_string(ui.slider_value(Ctl::Slider2))),
                                0, 90));
-  sv.offset_x = r.number("Window", "Vposs1", format_general(view.offset_x, 15));
-  sv.offset_y = r.number("Window", "Vposs2", format_general(view.offset_y, 15));
-  sv.scale = r.number("Window", "Vscales", format_general(view.scale, 15));
+  sv.offset_x = clamp(r.number("Window", "Vposs1", format_general(view.offset_x, 15)),
+                      -max_view_offset, max_view_offset);
+  sv.offset_y = clamp(r.number("Window", "Vposs2", format_general(view.offset_y, 15)),
+                      -max_view_offset, max_view_offset);
+  sv.scale = view_scale_or(r.number("Window", "Vscales", format_general(view.scale, 15)),
+                           view.scale);
 
   // 10. the settings dialog's load step, 11. the persistent image
   if (st.create_settings_dialog)

@@ -8,19 +8,13 @@
 
 namespace kolvex {
 
-Triple project_point(ViewState& v, double x, double y, double z) {
-  if (v.a1 != v.cached_a1 || v.a2 != v.cached_a2) {
-    v.sin_a1 = std::sin(v.a1);
-    v.cos_a1 = std::cos(v.a1);
-    v.sin_a2 = std::sin(v.a2);
-    v.cos_a2 = std::cos(v.a2);
-    v.cached_a1 = v.a1;
-    v.cached_a2 = v.a2;
-  }
-  double h = x * v.cos_a1 - y * v.sin_a1;
-  double w = x * v.sin_a1 + y * v.cos_a1;
-  double vv = w * v.sin_a2 + z * v.cos_a2;
-  return {h, vv, w};
+void refresh_view_trig(ViewState& v) {
+  v.sin_a1 = std::sin(v.a1);
+  v.cos_a1 = std::cos(v.a1);
+  v.sin_a2 = std::sin(v.a2);
+  v.cos_a2 = std::cos(v.a2);
+  v.cached_a1 = v.a1;
+  v.cached_a2 = v.a2;
 }
 
 void set_view_angles(ViewState& view, double slider1, double slider2) {

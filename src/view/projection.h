@@ -7,14 +7,25 @@
 #pragma once
 
 #include "interpreter/interp_state.h"
+#include "view/view_state.h"
 
 namespace kolvex {
 
 struct MainState;
-struct ViewState;
 
-// Projected triple: h, v, w in program units.
-Triple project_point(ViewState& view, double x, double y, double z);
+// Recomputes the sines and cosines that ViewState keeps of its angles.
+void refresh_view_trig(ViewState& view);
+
+// Projected triple: h, v, w in program units. Inline: it runs for every
+// chord end of every arc, and the sines and cosines are recomputed only
+// after an angle changed.
+inline Triple project_point(ViewState& v, double x, double y, double z) {
+  if (v.a1 != v.cached_a1 || v.a2 != v.cached_a2) refresh_view_trig(v);
+  double h = x * v.cos_a1 - y * v.sin_a1;
+  double w = x * v.sin_a1 + y * v.cos_a1;
+  double vv = w * v.sin_a2 + z * v.cos_a2;
+  return {h, vv, w};
+}
 
 // Angles from slider values: a1 = -DEG s1, a2 = DEG (90 - s2).
 void set_view_angles(ViewState& view, double slider1, double slider2);

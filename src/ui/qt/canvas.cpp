@@ -1,0 +1,349 @@
+#include "ui/qt/canvas.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kolvex::qt {
+
+QColor qcolor_of(Color bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+Color bgr_of(const QColor& c) {
+  return static_cast<Color>(c.red()) | (static_cast<Color>(c.green()) << 8) |
+         (static_cast<Color>(c.blue()) << 16);
+}
+
+void ClickLabel::mousePressEvent(QMouseEvent* e) {
+  pressed_ = e->button() == Qt::LeftButton;
+  e->accept();
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
+  const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->pos());
+  pressed_ = false;
+  e->accept();
+  if (click && on_click) on_click();
+}
+
+namespace {
+
+// Liang-Barsky: clips the segment to the rectangle; false when nothing of
+// it is inside. An end moved onto a side takes that side's coordinate
+// exactly, so a line from -1e30 to 1e30 along a row stays on its row.
+bool clip_segment(double& x1, double& y1, double& x2, double& y2, double xmin, double ymin,
+                  double xmax, double ymax) {
+  double t0 = 0, t1 = 1;
+  int side0 = -1, side1 = -1;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - xmin, xmax - x1, y1 - ymin, ymax - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0) {
+      if (r > t1) return false;
+      if (r > t0) {
+        t0 = r;
+        side0 = i;
+      }
+    } else {
+      if (r < t0) return false;
+      if (r < t1) {
+        t1 = r;
+        side1 = i;
+      }
+    }
+  }
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+  const double sides[4] = {xmin, xmax, ymin, ymax};
+  auto end_at = [&](double t, int side, double& x, double& y) {
+    if (side < 0) return;  // the end was inside
+    if (side < 2) {
+      x = sides[side];
+      y = y1 + t * dy;
+    } else {
+      y = sides[side];
+      x = x1 + t * dx;
+    }
+  };
+  double nx1 = x1, ny1 = y1, nx2 = x2, ny2 = y2;
+  end_at(t0, side0, nx1, ny1);
+  end_at(t1, side1, nx2, ny2);
+  x1 = std::clamp(nx1, xmin, xmax);
+  y1 = std::clamp(ny1, ymin, ymax);
+  x2 = std::clamp(nx2, xmin, xmax);
+  y2 = std::clamp(ny2, ymin, ymax);
+  return true;
+}
+
+// A margin around the image keeps the ends of clipped lines, and any pen
+// width, off the visible pixels.
+constexpr double clip_margin = 8;
+
+}  // namespace
+
+Canvas::Canvas(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAcceptDrops(true);
+  image_ = QImage(1, 1, QImage::Format_RGB32);
+  image_.fill(qcolor_of(back_));
+  repaint_timer_.setSingleShot(true);
+  repaint_timer_.setInterval(15);
+  QObject::connect(&repaint_timer_, &QTimer::timeout, this, [this] { flush(); });
+}
+
+Canvas::~Canvas() { end_painter(); }
+
+QPainter& Canvas::painter() {
+  if (!painter_.isActive()) {
+    fit_image();
+    painter_.begin(&image_);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    pen_dirty_ = true;
+  }
+  return painter_;
+}
+
+void Canvas::end_painter() {
+  if (painter_.isActive()) painter_.end();
+}
+
+void Canvas::apply_pen(Color c) {
+  QPainter& p = painter();
+  if (pen_dirty_) {
+    pen_ = QPen();
+    pen_.setWidth(width_);
+    // Wider lines are always solid: the dash pattern would scale with the
+    // width otherwise.
+    Qt::PenStyle style = Qt::SolidLine;
+    if (width_ <= 1) {
+      if (style_ == LineStyle::dot) style = Qt::DotLine;
+      if (style_ == LineStyle::dashdotdot) style = Qt::DashDotDotLine;
+    }
+    pen_.setStyle(style);
+    pen_.setCapStyle(width_ <= 1 ? Qt::FlatCap : Qt::RoundCap);
+    pen_.setJoinStyle(Qt::RoundJoin);
+    p.setCompositionMode(mode_ == DrawMode::invert ? QPainter::RasterOp_NotDestination
+                                                   : QPainter::CompositionMode_SourceOver);
+    pen_dirty_ = false;
+    pen_.setColor(qcolor_of(c));
+    p.setPen(pen_);
+    return;
+  }
+  const QColor q = qcolor_of(c);
+  if (pen_.color() != q) {
+    pen_.setColor(q);
+    p.setPen(pen_);
+  }
+}
+
+void Canvas::mark_dirty(double x1, double y1, double x2, double y2) {
+  const int m = width_ + 2;
+  const QRect r(QPoint(static_cast<int>(std::floor(std::min(x1, x2))) - m,
+                       static_cast<int>(std::floor(std::min(y1, y2))) - m),
+                QPoint(static_cast<int>(std::ceil(std::max(x1, x2))) + m,
+                       static_cast<int>(std::ceil(std::max(y1, y2))) + m));
+  dirty_ = dirty_.united(r);
+  if (!repaint_timer_.isActive()) repaint_timer_.start();
+}
+
+void Canvas::flush() {
+  if (dirty_.isEmpty()) return;
+  update(dirty_);
+  dirty_ = QRect();
+}
+
+void Canvas::clear() {
+  end_painter();
+  fit_image();
+  image_.fill(qcolor_of(back_));
+  dirty_ = QRect();
+  repaint_timer_.stop();
+  update();
+}
+
+void Canvas::set_back_color(Color c) {
+  back_ = c;
+  clear();
+}
+
+void Canvas::line(double x1, double y1, double x2, double y2, Color c) {
+  x1 /= twips_per_pixel;
+  y1 /= twips_per_pixel;
+  x2 /= twips_per_pixel;
+  y2 /= twips_per_pixel;
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+    return;
+  painter();
+  if (!clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, image_.width() + clip_margin,
+                    image_.height() + clip_margin))
+    return;
+  apply_pen(c);
+  painter().drawLine(QLineF(x1, y1, x2, y2));
+  mark_dirty(x1, y1, x2, y2);
+}
+
+void Canvas::rect(double x1, double y1, double x2, double y2, Color c) {
+  double v[4] = {x1 / twips_per_pixel, y1 / twips_per_pixel, x2 / twips_per_pixel,
+                 y2 / twips_per_pixel};
+  for (double& d : v)
+    if (!std::isfinite(d)) return;
+  painter();
+  // An axis-parallel outline can be clamped to the margin without changing
+  // any visible pixel.
+  const double hi[4] = {image_.width() + clip_margin, image_.height() + clip_margin,
+                        image_.width() + clip_margin, image_.height() + clip_margin};
+  for (int i = 0; i < 4; ++i) v[i] = std::clamp(v[i], -clip_margin, hi[i]);
+  const double left = std::min(v[0], v[2]), right = std::max(v[0], v[2]);
+  const double top = std::min(v[1], v[3]), bottom = std::max(v[1], v[3]);
+  apply_pen(c);
+  painter().drawRect(QRectF(left, top, right - left, bottom - top));
+  mark_dirty(left, top, right, bottom);
+}
+
+void Canvas::set_style(LineStyle s) {
+  if (s != style_) pen_dirty_ = true;
+  style_ = s;
+}
+
+void Canvas::set_width(int pixels) {
+  if (pixels < 1) pixels = 1;
+  if (pixels != width_) pen_dirty_ = true;
+  width_ = pixels;
+}
+
+void Canvas::set_draw_mode(DrawMode m) {
+  if (m != mode_) pen_dirty_ = true;
+  mode_ = m;
+}
+
+void Canvas::set_overlay_line(int i, float x1, float y1, float x2, float y2) {
+  OverlayLine& l = overlay_[static_cast<std::size_t>(i)];
+  l.x1 = x1;
+  l.y1 = y1;
+  l.x2 = x2;
+  l.y2 = y2;
+  update();
+}
+
+void Canvas::set_overlay_visible(int i, bool on) {
+  overlay_[static_cast<std::size_t>(i)].visible = on;
+  update();
+}
+
+const QImage& Canvas::image() {
+  end_painter();
+  fit_image();
+  return image_;
+}
+
+void Canvas::paintEvent(QPaintEvent* e) {
+  end_painter();
+  fit_image();
+  QPainter p(this);
+  const QRect r = e->rect();
+  p.fillRect(r, qcolor_of(back_));
+  p.drawImage(r.topLeft(), image_, r);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(QColor(255, 0, 0), 1));
+  for (const OverlayLine& l : overlay_) {
+    if (!l.visible) continue;
+    double x1 = l.x1 / twips_per_pixel, y1 = l.y1 / twips_per_pixel;
+    double x2 = l.x2 / twips_per_pixel, y2 = l.y2 / twips_per_pixel;
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+      continue;
+    if (clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, width() + clip_margin,
+                     height() + clip_margin))
+      p.drawLine(QLineF(x1, y1, x2, y2));
+  }
+}
+
+void Canvas::resizeEvent(QResizeEvent*) { fit_image(); }
+
+void Canvas::fit_image() {
+  // The image only grows, so a window made smaller and then larger again
+  // still shows what was drawn. A widget that is not shown gets no resize
+  // event, so drawing checks this too.
+  if (image_.width() >= width() && image_.height() >= height()) return;
+  const int w = std::max(image_.width(), width()), h = std::max(image_.height(), height());
+  end_painter();
+  QImage grown(w, h, QImage::Format_RGB32);
+  grown.fill(qcolor_of(back_));
+  {
+    QPainter p(&grown);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, image_);
+  }
+  image_ = std::move(grown);
+}
+
+namespace {
+
+float twips(double px) { return static_cast<float>(px * twips_per_pixel); }
+
+}  // namespace
+
+void Canvas::mousePressEvent(QMouseEvent* e) {
+  MouseButton b;
+  switch (e->button()) {
+    case Qt::LeftButton: b = MouseButton::left; break;
+    case Qt::RightButton: b = MouseButton::right; break;
+    case Qt::MiddleButton: b = MouseButton::middle; break;
+    default: return;
+  }
+  e->accept();
+  if (on_mouse_down) on_mouse_down(b, twips(e->position().x()), twips(e->position().y()));
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* e) {
+  e->accept();
+  if (on_mouse_move) on_mouse_move(twips(e->position().x()), twips(e->position().y()));
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* e) {
+  e->accept();
+  if (on_mouse_up) on_mouse_up(twips(e->position().x()), twips(e->position().y()));
+}
+
+namespace {
+
+std::vector<std::string> local_files(const QMimeData* m) {
+  std::vector<std::string> paths;
+  if (!m || !m->hasUrls()) return paths;
+  for (const QUrl& u : m->urls())
+    if (u.isLocalFile() && !u.toLocalFile().isEmpty())
+      paths.push_back(QFile::encodeName(u.toLocalFile()).toStdString());
+  return paths;
+}
+
+}  // namespace
+
+void Canvas::dragEnterEvent(QDragEnterEvent* e) {
+  if (!local_files(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void Canvas::dragMoveEvent(QDragMoveEvent* e) {
+  if (!local_files(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void Canvas::dropEvent(QDropEvent* e) {
+  std::vector<std::string> paths = local_files(e->mimeData());
+  if (paths.empty()) return;  // text, links and the like: not for us
+  e->acceptProposedAction();
+  if (on_drop) on_drop(paths);
+}
+
+}  // namespace kolvex::qt

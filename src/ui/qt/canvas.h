@@ -1,0 +1,124 @@
+// Picture1, the canvas: a persistent image that everything drawn goes
+// into, repainted from it whenever the widget is exposed, so the drawing
+// survives other windows, repaints and resizes. The axis indicator's three
+// lines are drawn above the image, and the displays Text1 to Text6 are
+// child widgets above it; clearing the image leaves all of them in place.
+//
+// Coordinates arrive in twips (15 to a logical pixel). Lines are clipped to
+// the image in double precision before they reach the painter, so a path
+// far outside the view (or a non-finite point, which is skipped) costs
+// nothing and cannot overflow the rasteriser.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPen>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/platform.h"
+#include "view/mouse.h"
+
+namespace kolvex::qt {
+
+constexpr double twips_per_pixel = 15;
+
+QColor qcolor_of(Color bgr);
+Color bgr_of(const QColor& c);
+
+// A label that reports a click of the left button (Text1 opens the scale
+// entry this way).
+class ClickLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> on_click;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  bool pressed_ = false;
+};
+
+class Canvas : public QWidget {
+ public:
+  explicit Canvas(QWidget* parent);
+  ~Canvas() override;
+
+  // --- drawing, in twips ----------------------------------------------------
+  void clear();
+  void line(double x1, double y1, double x2, double y2, Color c);
+  void rect(double x1, double y1, double x2, double y2, Color c);
+  void set_style(LineStyle s);
+  void set_width(int pixels);
+  void set_draw_mode(DrawMode m);
+  void set_persistent(bool on) { persistent_ = on; }
+  bool persistent() const { return persistent_; }
+  // The background: the canvas is cleared to it.
+  void set_back_color(Color c);
+  Color back_color() const { return back_; }
+
+  // The axis indicator's lines Line1 to Line3 (index 0 to 2), twips.
+  void set_overlay_line(int i, float x1, float y1, float x2, float y2);
+  void set_overlay_visible(int i, bool on);
+  struct OverlayLine {
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool visible = true;
+  };
+  const OverlayLine& overlay_line(int i) const { return overlay_[static_cast<std::size_t>(i)]; }
+
+  // The persistent image, with every pending line drawn (for tests and the
+  // screenshot; the widget shows the same pixels).
+  const QImage& image();
+  // Asks for a repaint of what was drawn since the last one.
+  void flush();
+
+  // --- events back to the window ------------------------------------------------
+  std::function<void(MouseButton, float, float)> on_mouse_down;
+  std::function<void(float, float)> on_mouse_move;
+  std::function<void(float, float)> on_mouse_up;
+  // Local file paths of a drop, in the order the drop carried them.
+  std::function<void(const std::vector<std::string>&)> on_drop;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  QPainter& painter();
+  void end_painter();
+  void fit_image();
+  void apply_pen(Color c);
+  void mark_dirty(double x1, double y1, double x2, double y2);
+
+  QImage image_;
+  QPainter painter_;
+  QPen pen_;
+  LineStyle style_ = LineStyle::solid;
+  int width_ = 1;
+  DrawMode mode_ = DrawMode::copy_pen;
+  bool pen_dirty_ = true;
+  Color back_ = 0;
+  bool persistent_ = false;
+  std::array<OverlayLine, 3> overlay_{};
+  QRect dirty_;
+  // Repaints are gathered: a redraw of a long program draws far more lines
+  // between two event pumps than a screen can show, and one repaint per
+  // pump would cost more than the drawing.
+  QTimer repaint_timer_;
+};
+
+}  // namespace kolvex::qt

@@ -1,0 +1,81 @@
+// The window front end: kolvex [--ini PATH] [FILE...].
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "settings/settings_file.h"
+#include "ui/qt/form1.h"
+#include "ui/qt/window.h"
+#include "ui/startup.h"
+
+namespace kolvex {
+
+namespace {
+
+// KOLVEX_SCREENSHOT=PATH: once the first drawing has been shown, the
+// window is saved as a PNG and the program ends (nothing is saved). Used
+// by the test that runs the program in a real X server.
+void schedule_screenshot(qt::Window& w, const std::string& path) {
+  int delay = 500;
+  if (const char* d = std::getenv("KOLVEX_SCREENSHOT_DELAY_MS")) delay = std::atoi(d);
+  QTimer::singleShot(delay, &w.form(), [&w, path] {
+    w.form().canvas()->flush();
+    QCoreApplication::processEvents();
+    QPixmap shot;
+    QScreen* screen = w.form().screen();
+    if (screen && QGuiApplication::platformName() == QLatin1String("xcb"))
+      shot = screen->grabWindow(w.form().winId());
+    else
+      shot = w.form().grab();
+    const bool ok = shot.save(QString::fromStdString(path), "PNG");
+    if (!ok) std::cerr << "kolvex: cannot write the screenshot " << path << "\n";
+    w.end_program = [ok] { QCoreApplication::exit(ok ? 0 : 1); };
+    w.shutdown();
+  });
+}
+
+}  // namespace
+
+int run_window(int argc, char** argv) {
+  if (!qt::display_available()) {
+    const WindowArgs wa = parse_window_args(std::vector<std::string>(argv + 1, argv + argc));
+    const std::string file = command_line_file(wa.files);
+    std::cerr << "kolvex: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
+                 "printing the report instead of opening the window\n";
+    if (file.empty()) {
+      std::cerr << "kolvex: no file named, nothing to report\n";
+      return 1;
+    }
+    std::vector<std::string> report{"--report"};
+    if (!wa.ini_path.empty()) report.insert(report.end(), {"--ini", wa.ini_path});
+    report.push_back(file);
+    return run_cli(report, std::cout, std::cerr).value_or(1);
+  }
+
+  QApplication app(argc, argv);
+  if (QStyleFactory::keys().contains(QStringLiteral("Fusion")))
+    QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setFont(qt::proportional_font(9));
+  // The program ends through shutdown, not when its last window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  // What Qt left of the command line once it took its own options.
+  const WindowArgs wa = parse_window_args(std::vector<std::string>(argv + 1, argv + argc));
+  qt::Window window(wa.ini_path.empty() ? default_settings_path() : wa.ini_path);
+  const char* shot = std::getenv("KOLVEX_SCREENSHOT");
+  window.start(command_line_file(wa.files));
+  if (window.is_shut_down()) return 0;
+  if (shot && *shot) schedule_screenshot(window, shot);
+  return QApplication::exec();
+}
+
+}  // namespace kolvex

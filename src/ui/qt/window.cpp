@@ -1,0 +1,125 @@
+#include "ui/qt/window.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "interpreter/runner.h"
+#include "settings/settings_file.h"
+#include "ui/file_commands.h"
+#include "ui/qt/dialog_calls.h"
+#include "ui/startup.h"
+#include "view/layout.h"
+#include "view/mouse.h"
+#include "view/view_commands.h"
+
+namespace kolvex::qt {
+
+bool display_available() {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* s = std::getenv(v);
+    if (s && *s) return true;
+  }
+  return false;
+}
+
+Window::Window(std::string settings_path)
+    : form_(std::make_unique<Form1>()),
+      platform_(*form_),
+      st_(platform_),
+      settings_path_(std::move(settings_path)) {
+  platform_.app_title = st_.title_text;
+  end_program = [] { QCoreApplication::exit(0); };
+  wire();
+}
+
+Window::~Window() {
+  destroy_about_dialog();
+  destroy_settings_dialog();
+}
+
+void Window::wire() {
+  Form1& f = *form_;
+  MainState& st = st_;
+  auto on_click = [&f](Ctl c, std::function<void()> handler) {
+    QObject::connect(f.button(c), &QPushButton::clicked, &f, [handler] { handler(); });
+  };
+  // The bottom panel.
+  on_click(Ctl::Command1, [&st] { command1_click(st); });
+  on_click(Ctl::Command2, [this] { exit_clicked(); });
+  on_click(Ctl::Command3, [&st, &f] { show_settings_dialog(st, &f); });
+  on_click(Ctl::Command4, [&st] { command4_click(st); });
+  on_click(Ctl::Command10, [&st] { command10_click(st); });
+  on_click(Ctl::Command11, [&st] { command11_click(st); });
+  on_click(Ctl::Command18, [&st] { command18_click(st); });
+  on_click(Ctl::Command19, [&st] { command19_click(st); });
+  // The view strip.
+  on_click(Ctl::Command5, [&st] { command5_click(st); });
+  on_click(Ctl::Command6, [&st] { command6_click(st); });
+  on_click(Ctl::Command7, [&st] { command7_click(st); });
+  on_click(Ctl::Command8, [&st] { command8_click(st); });
+  on_click(Ctl::Command9, [&st] { command9_click(st); });
+  on_click(Ctl::Command12, [&st] { command12_click(st); });
+  on_click(Ctl::Command13, [&st] { command13_click(st); });
+  on_click(Ctl::Command14, [&st] { command14_click(st); });
+  on_click(Ctl::Command15, [&st] { command15_click(st); });
+  on_click(Ctl::Command16, [&st] { command16_click(st); });
+  on_click(Ctl::Command17, [&st] { command17_click(st); });
+  on_click(Ctl::Command20, [&st] { command20_click(st); });
+  static_cast<ClickLabel*>(f.control(Ctl::Text1))->on_click = [&st] { text1_click(st); };
+  f.slider(Ctl::Slider1)->on_released = [&st] { slider_released(st); };
+  f.slider(Ctl::Slider2)->on_released = [&st] { slider_released(st); };
+
+  Canvas* canvas = f.canvas();
+  canvas->on_mouse_down = [&st](MouseButton b, float x, float y) {
+    picture1_mouse_down(st, b, x, y);
+  };
+  canvas->on_mouse_move = [&st](float x, float y) { picture1_mouse_move(st, x, y); };
+  canvas->on_mouse_up = [&st](float x, float y) { picture1_mouse_up(st, x, y); };
+  // The drop is taken from the event loop, not from inside the drop
+  // event, so the program the file came from is not kept waiting for the
+  // end of the drawing.
+  canvas->on_drop = [&st, &f](const std::vector<std::string>& paths) {
+    QTimer::singleShot(0, &f, [&st, paths] { picture1_drop(st, paths); });
+  };
+  f.frame1()->on_press = [&st] { frame1_mouse_down(st); };
+  f.on_about = [&st, &f] { show_about_dialog(st, &f); };
+  f.on_close = [this] { shutdown(); };
+}
+
+void Window::start(const std::string& file) {
+  MainState& st = st_;
+  Form1* f = form_.get();
+  st.create_settings_dialog = [&st, f] { ensure_settings_dialog(st, f); };
+  startup_before_show(st, settings_path_);
+  form_->show();
+  // The resize that showing brings, with canvas_left now 2000; run here as
+  // well because a window of unchanged size gets no resize event.
+  window_layout(st);
+  startup_after_show(st, file);
+}
+
+void Window::exit_clicked() {
+  if (shut_down_) return;
+  // A failed write is not reported: the program ends all the same.
+  save_settings(st_, settings_path_);
+  shutdown();
+}
+
+void Window::shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  st_.run.stop_requested = true;
+  st_.run.restart_requested = false;
+  st_.run.paused = false;
+  platform_.canvas_set_persistent(false);
+  platform_.stop_events();
+  destroy_settings_dialog();
+  destroy_about_dialog();
+  form_->hide();
+  if (end_program) end_program();
+}
+
+}  // namespace kolvex::qt

@@ -1,0 +1,57 @@
+// The program as a window: Form1, its platform and the program state, and
+// the wiring from every control's event to the core procedure it runs.
+// Start-up shows the window between the two halves of the core's start-up;
+// shutdown ends the program, also from inside a run.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/main_state.h"
+#include "ui/qt/form1.h"
+#include "ui/qt/qt_platform.h"
+
+namespace kolvex::qt {
+
+class Window {
+ public:
+  explicit Window(std::string settings_path);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Settings load and everything before the window shows, the window, then
+  // the extents and the first drawing of file (empty: no file).
+  void start(const std::string& file);
+
+  // The exit button "終　了": saves the settings, then shuts down.
+  void exit_clicked();
+  // Ends the program; closing the window comes here too (nothing saved).
+  // A run in progress stops at its next test; the event loop then ends.
+  void shutdown();
+  bool is_shut_down() const { return shut_down_; }
+
+  // What ends the program; by default the application's event loop.
+  std::function<void()> end_program;
+
+  Form1& form() { return *form_; }
+  QtPlatform& platform() { return platform_; }
+  MainState& state() { return st_; }
+  const std::string& settings_path() const { return settings_path_; }
+
+ private:
+  void wire();
+
+  std::unique_ptr<Form1> form_;
+  QtPlatform platform_;
+  MainState st_;
+  std::string settings_path_;
+  bool shut_down_ = false;
+};
+
+// True when a window can be shown: a display is named, or a Qt platform
+// plugin is chosen explicitly (offscreen, for instance).
+bool display_available();
+
+}  // namespace kolvex::qt

@@ -1,0 +1,754 @@
+// The main window driven through its real widgets on the offscreen
+// platform: controls and layout, the canvas image, runs inside click
+// handlers with their waits, drops, view commands and gestures as pixels,
+// start-up, the exit button's settings file and the close box.
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QUrl>
+
+#include <cmath>
+
+#include "interpreter/runner.h"
+#include "ui/file_commands.h"
+#include "ui/qt/canvas.h"
+#include "ui/qt/run_pictures.h"
+#include "window_harness.h"
+#ifdef KOLVEX_HAVE_DIALOGS
+#include "ui/qt/dialogs/dialogs.h"
+#endif
+
+namespace kolvex {
+namespace {
+
+using test::Script;
+using test::TestWindow;
+using test::write_bytes;
+
+const QRgb black = qRgb(0, 0, 0);
+const QRgb cyan = qRgb(0, 255, 255);     // tool colour 0, &H00FFFF00
+const QRgb yellow = qRgb(255, 255, 0);   // rapid moves, &H0000FFFF
+
+QRgb pixel(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+// The colour somewhere in the rows y-1..y+1 at x (a line at a fraction of
+// a pixel may land on either neighbour).
+bool colour_near(const QImage& img, int x, int y, QRgb c) {
+  for (int yy = y - 1; yy <= y + 1; ++yy)
+    if (x >= 0 && x < img.width() && yy >= 0 && yy < img.height() &&
+        pixel(img, x, yy) == (c & 0xFFFFFF))
+      return true;
+  return false;
+}
+
+int count_colour(const QImage& img, QRgb c) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (pixel(img, x, y) == (c & 0xFFFFFF)) ++n;
+  return n;
+}
+
+void click(TestWindow& t, Ctl c) { QTest::mouseClick(t.w<QPushButton>(c), Qt::LeftButton); }
+
+// A feed move along X from 0 to 100 mm in tool colour 0.
+const char* x_line = "O1\nG90G00X0Y0Z0\nT1\nG01X100.F100\nM30\n";
+
+// --- controls and layout -----------------------------------------------------
+
+TEST(Form1, EveryControlHasItsNameCaptionAndSize) {
+  TestWindow t;
+  for (int i = 0; i < ctl_count; ++i) {
+    const Ctl c = static_cast<Ctl>(i);
+    if (c == Ctl::Line1 || c == Ctl::Line2 || c == Ctl::Line3) continue;  // drawn by the canvas
+    QWidget* w = t.form().control(c);
+    ASSERT_NE(w, nullptr) << ctl_name(c);
+    EXPECT_EQ(w->objectName().toStdString(), ctl_name(c));
+  }
+  struct C {
+    Ctl c;
+    const char* caption;
+    int width, height;  // pixels
+  } cases[] = {
+      {Ctl::Command13, "回　転", 65, 21}, {Ctl::Command5, "拡　大", 65, 21},
+      {Ctl::Command6, "縮　小", 65, 21},  {Ctl::Command7, "移　動", 65, 21},
+      {Ctl::Command8, "情報呼出", 65, 21}, {Ctl::Command9, "情報保存", 65, 21},
+      {Ctl::Command12, "中　心", 65, 21}, {Ctl::Command20, "ﾌｨｯﾄ", 41, 20},
+      {Ctl::Command14, "平面", 41, 20},   {Ctl::Command15, "正面", 41, 20},
+      {Ctl::Command16, "側面", 41, 20},   {Ctl::Command17, "斜", 41, 20},
+      {Ctl::Command1, "ファイル", 0, 0},  {Ctl::Command10, "編　集", 0, 0},
+      {Ctl::Command19, "送　信", 0, 0},   {Ctl::Command3, "設　定", 0, 0},
+      {Ctl::Command2, "終　了", 0, 0},    {Ctl::Command4, "■", 0, 0},
+      {Ctl::Check2, "高速表示", 0, 0},    {Ctl::Check3, "Tool STOP", 0, 0},
+      {Ctl::Check4, "ﾂｰﾙ交換で色変更", 0, 0}, {Ctl::Check5, "M98 STOP", 0, 0},
+      {Ctl::Check1, "SingleSTEP", 0, 0},
+      {Ctl::Frame1, "", 481, 137},        {Ctl::Slider1, "", 145, 25},
+      {Ctl::Slider2, "", 25, 166},        {Ctl::Text1, "ViewScale : 1.00", 130, 17},
+  };
+  for (const C& c : cases) {
+    QWidget* w = t.form().control(c.c);
+    if (*c.caption) {
+      EXPECT_EQ(t.ui().caption(c.c), c.caption) << ctl_name(c.c);
+      if (c.c != Ctl::Command4 && c.c != Ctl::Text1) {
+        EXPECT_EQ(w->accessibleName().toStdString(), c.caption) << ctl_name(c.c);
+      }
+    }
+    if (c.width) {
+      EXPECT_EQ(w->width(), c.width) << ctl_name(c.c);
+      EXPECT_EQ(w->height(), c.height) << ctl_name(c.c);
+    }
+  }
+  // the settings dialog's load step has set the minutes caption its way
+  EXPECT_EQ(t.ui().caption(Ctl::Label14), "加工時間        　     分");
+  auto* label23 = t.form().findChild<QLabel*>(QStringLiteral("Label23"));
+  ASSERT_NE(label23, nullptr);
+  EXPECT_EQ(label23->text().toStdString(), "加工長   　          mm");
+  // picture-only buttons say what they do
+  EXPECT_EQ(t.w(Ctl::Command11)->accessibleName().toStdString(), "1ブロック実行");
+  EXPECT_EQ(t.w(Ctl::Command18)->accessibleName().toStdString(), "連続実行");
+  EXPECT_EQ(t.w(Ctl::Command4)->accessibleName().toStdString(), "停止");
+  EXPECT_FALSE(t.w<QPushButton>(Ctl::Command11)->icon().isNull());
+  EXPECT_FALSE(t.w<QPushButton>(Ctl::Command18)->icon().isNull());
+  EXPECT_FALSE(t.w(Ctl::Check1)->isVisible());
+  EXPECT_TRUE(t.w(Ctl::Check3)->isVisible());
+  EXPECT_EQ(t.w(Ctl::Frame1)->palette().color(QPalette::Window), QColor(0, 0, 128));
+  // the value labels take the panel's colour (start-up)
+  EXPECT_EQ(t.w(Ctl::Label6)->palette().color(QPalette::Window), QColor(0, 0, 128));
+}
+
+TEST(Form1, RunPicturesAreBlackOnTransparent) {
+  for (const QPixmap& p : {qt::play_picture(), qt::pause_picture(), qt::fast_forward_picture()}) {
+    const QImage img = p.toImage();
+    ASSERT_EQ(img.size(), QSize(25, 19));
+    int black_px = 0, clear = 0;
+    for (int y = 0; y < 19; ++y)
+      for (int x = 0; x < 25; ++x) {
+        const QRgb c = img.pixel(x, y);
+        if (qAlpha(c) == 0) ++clear;
+        else if ((c & 0xFFFFFF) == 0) ++black_px;
+      }
+    EXPECT_GT(black_px, 40);
+    EXPECT_EQ(black_px + clear, 25 * 19);  // nothing grey, nothing coloured
+  }
+  // play and pause are different pictures
+  EXPECT_NE(qt::play_picture().toImage(), qt::pause_picture().toImage());
+}
+
+TEST(Form1, LayoutFollowsTheWindowSize) {
+  TestWindow t;
+  t.ui().set_window_geometry({0, 0, 15000, 12000});
+  EXPECT_EQ(t.ui().window_geometry().width, 15000);
+  EXPECT_EQ(t.ui().window_geometry().height, 12000);
+  EXPECT_EQ(t.w(Ctl::Frame1)->y(), qt::to_pixels(10000));
+  EXPECT_EQ(t.w(Ctl::Slider1)->y(), qt::to_pixels(9530));
+  EXPECT_EQ(t.w(Ctl::Command5)->y(), qt::to_pixels(7385));
+  EXPECT_EQ(t.w(Ctl::Command5)->x(), qt::to_pixels(570));
+  EXPECT_EQ(t.w(Ctl::Text1)->y(), qt::to_pixels(9720));  // canvas coordinates
+  EXPECT_EQ(t.w(Ctl::Text1)->parentWidget(), t.form().canvas());
+  EXPECT_EQ(t.st().view.canvas_width, 13000);
+  EXPECT_EQ(t.st().view.canvas_height, 10000);
+  EXPECT_EQ(t.form().canvas()->size(), QSize(1000, 800));
+  // growing redraws nothing; centring afterwards uses the new size
+  t.st().run.current_file = write_bytes("layout.nc", x_line);
+  full_redraw(t.st());
+  const QImage before = t.image().copy();
+  t.ui().set_window_geometry({0, 0, 16500, 12000});
+  EXPECT_EQ(t.image().copy(0, 0, 1000, 800), before.copy(0, 0, 1000, 800));
+  click(t, Ctl::Command12);
+  EXPECT_EQ(t.st().view.offset_x, (16500 - 2000) / 2.0 + 2000);
+  EXPECT_EQ(t.st().view.offset_y, 5000);
+}
+
+// --- the canvas ---------------------------------------------------------------
+
+struct CanvasFixture : ::testing::Test {
+  QWidget host;
+  qt::Canvas* c = new qt::Canvas(&host);
+  void SetUp() override {
+    c->resize(200, 100);
+    c->set_back_color(0);
+  }
+  std::vector<int> row(int y, int x0, int x1) {
+    std::vector<int> v;
+    for (int x = x0; x < x1; ++x) v.push_back(pixel(c->image(), x, y) != 0 ? 1 : 0);
+    return v;
+  }
+};
+
+TEST_F(CanvasFixture, LineStylesAtWidthOneOnly) {
+  c->set_style(LineStyle::dot);
+  c->line(10 * 15, 10 * 15, 40 * 15, 10 * 15, 0xFFFFFF);
+  EXPECT_EQ(row(10, 10, 19), (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 0, 0}));
+  c->set_style(LineStyle::dashdotdot);
+  c->line(10 * 15, 20 * 15, 60 * 15, 20 * 15, 0xFFFFFF);
+  EXPECT_EQ(row(20, 10, 24), (std::vector<int>{1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1}));
+  // wider lines are solid whatever the style
+  c->set_style(LineStyle::dot);
+  c->set_width(2);
+  c->line(10 * 15, 40 * 15, 60 * 15, 40 * 15, 0xFFFFFF);
+  int on = 0;
+  for (int y = 38; y <= 42; ++y) on += row(y, 15, 55) == std::vector<int>(40, 1);
+  EXPECT_EQ(on, 2);
+  // a flat-cap line from x 10 to 110 sets pixels 10 to 109
+  c->set_width(1);
+  c->set_style(LineStyle::solid);
+  c->line(10 * 15, 60 * 15, 110 * 15, 60 * 15, 0x00FF00);
+  EXPECT_EQ(pixel(c->image(), 9, 60), 0u);
+  EXPECT_EQ(pixel(c->image(), 10, 60), 0x00FF00u);
+  EXPECT_EQ(pixel(c->image(), 109, 60), 0x00FF00u);
+  EXPECT_EQ(pixel(c->image(), 110, 60), 0u);
+}
+
+TEST_F(CanvasFixture, InvertTwiceRestoresEveryByte) {
+  for (int i = 0; i < 20; ++i) c->line(i * 100, 0, 3000 - i * 80, 1500, 0x123456 * (i + 1) & 0xFFFFFF);
+  const QImage before = c->image().copy();
+  c->set_draw_mode(DrawMode::invert);
+  for (int pass = 0; pass < 2; ++pass) {
+    c->rect(150, 150, 2400, 1200, 0);
+    c->line(0, 0, 2900, 1400, 0xC0C0C0);
+    c->set_width(3);
+    c->line(300, 1400, 2900, 20, 0);
+    c->set_width(1);
+    if (pass == 0) {
+      EXPECT_NE(c->image(), before);
+    }
+  }
+  EXPECT_EQ(c->image(), before);
+  // in invert mode the colour does not matter: black becomes white
+  c->clear();
+  c->line(0, 50 * 15, 100 * 15, 50 * 15, 0x0000FF);
+  EXPECT_EQ(pixel(c->image(), 50, 50), 0xFFFFFFu);
+}
+
+TEST_F(CanvasFixture, HugeAndNonFiniteCoordinates) {
+  c->line(-1e30f, 30 * 15, 1e30f, 30 * 15, 0x00FF00);
+  EXPECT_EQ(row(30, 0, 200), std::vector<int>(200, 1));
+  const QImage before = c->image().copy();
+  const float inf = INFINITY, nan = NAN;
+  c->line(0, 0, inf, 100, 0xFFFFFF);
+  c->line(nan, 0, 100, 100, 0xFFFFFF);
+  c->line(-inf, -inf, inf, inf, 0xFFFFFF);
+  c->rect(nan, 0, 10, 10, 0xFFFFFF);
+  c->line(-1e30f, -1e30f, -1e29f, -1e30f, 0xFFFFFF);  // wholly outside
+  EXPECT_EQ(c->image(), before);
+  // a diagonal from far outside still crosses the image where it should
+  c->line(-3e6f * 15, -3e6f * 15, 3e6f * 15, 3e6f * 15, 0xFF0000);
+  EXPECT_EQ(pixel(c->image(), 50, 50), 0x0000FFu);  // 0x00BBGGRR blue
+}
+
+TEST_F(CanvasFixture, ClearAndBackgroundKeepTheOverlay) {
+  c->set_overlay_line(0, 150, 150, 1500, 150);
+  c->line(0, 900, 3000, 900, 0xFFFFFF);
+  c->set_back_color(0x0000FF);  // red
+  EXPECT_EQ(count_colour(c->image(), qRgb(255, 0, 0)), c->image().width() * c->image().height());
+  EXPECT_TRUE(c->overlay_line(0).visible);
+  EXPECT_EQ(c->overlay_line(0).x2, 1500);
+  // the overlay is drawn above the image, in red, by the widget
+  c->set_back_color(0);
+  const QImage shown = c->grab().toImage();
+  EXPECT_EQ(pixel(shown, 50, 10), 0xFF0000u);
+  EXPECT_EQ(pixel(c->image(), 50, 10), 0u);
+}
+
+TEST_F(CanvasFixture, ImageSurvivesResizes) {
+  c->line(10 * 15, 10 * 15, 150 * 15, 10 * 15, 0x00FF00);
+  c->resize(50, 50);
+  c->resize(400, 300);
+  EXPECT_EQ(pixel(c->image(), 140, 10), 0x00FF00u);
+  EXPECT_EQ(pixel(c->grab().toImage(), 140, 10), 0x00FF00u);
+  EXPECT_EQ(pixel(c->image(), 300, 200), 0u);
+}
+
+// --- start-up ------------------------------------------------------------------
+
+TEST(Startup, WithoutAFile) {
+  TestWindow t;
+  EXPECT_EQ(t.form().windowTitle().toStdString(), t.st().title_text);
+  EXPECT_FALSE(t.w(Ctl::Command20)->isEnabled());
+  EXPECT_TRUE(t.w(Ctl::Command5)->isEnabled());
+  EXPECT_EQ(count_colour(t.image(), black), t.image().width() * t.image().height());
+  EXPECT_EQ(t.st().view.canvas_left, 2000);
+  EXPECT_EQ(t.st().view.canvas_width, 10000);
+  EXPECT_TRUE(t.form().isVisible());
+  EXPECT_TRUE(t.form().canvas()->persistent());
+  // the axis indicator sits at the origin loaded (half the full width)
+  EXPECT_FLOAT_EQ(t.form().canvas()->overlay_line(0).x1, 6000);
+}
+
+TEST(Startup, WithAFileDrawsIt) {
+  const std::string file = write_bytes("start file.nc", x_line);
+  TestWindow t(std::string(test::default_ini), file);
+  EXPECT_EQ(t.form().windowTitle().toStdString(), t.st().title_text + "   " + file);
+  EXPECT_EQ(t.st().run.current_file, file);
+  EXPECT_TRUE(t.w(Ctl::Command20)->isEnabled());
+  EXPECT_GT(count_colour(t.image(), cyan), 50);
+  EXPECT_FALSE(t.st().run.running);
+  EXPECT_EQ(t.ui().caption(Ctl::Label4), "  M30");
+}
+
+TEST(Startup, LatheModeLocksTheRotation) {
+  TestWindow t(std::string(test::default_ini) + "[MCN]\r\n旋盤=1\r\n時間表示=1\r\n");
+  for (Ctl c : {Ctl::Slider1, Ctl::Slider2, Ctl::Command13, Ctl::Command14, Ctl::Command17})
+    EXPECT_FALSE(t.w(c)->isEnabled()) << ctl_name(c);
+  EXPECT_TRUE(t.w(Ctl::Command6)->isEnabled());
+  EXPECT_EQ(t.w<QSlider>(Ctl::Slider1)->value(), 90);
+  EXPECT_EQ(t.w<QSlider>(Ctl::Slider2)->value(), 0);
+  EXPECT_FALSE(t.form().canvas()->overlay_line(2).visible);
+  EXPECT_EQ(t.ui().caption(Ctl::Label14).substr(0, 12), "加工時間");
+}
+
+// --- runs inside click handlers -------------------------------------------------
+
+TEST(Runs, SingleStepProcessesOneBlockPerClick) {
+  TestWindow t;
+  t.st().run.current_file =
+      write_bytes("step.nc", "O1\nG90G00X0Y0Z0\nG01X10.F100\nX20.\nX30.\nM30\n");
+  std::vector<std::string> shown;
+  std::vector<long long> read;
+  std::vector<RunPicture> pictures;
+  Script s(t.st());
+  for (int i = 0; i < 5; ++i)
+    s.when_waiting([&] {
+      shown.push_back(t.ui().caption(Ctl::Label4));
+      read.push_back(t.st().stats.blocks_read);
+      pictures.push_back(t.ui().run_picture());
+      EXPECT_FALSE(t.w(Ctl::Command5)->isEnabled());  // view controls off during a run
+      EXPECT_TRUE(t.w(Ctl::Text1)->isEnabled());
+      click(t, Ctl::Command11);
+    });
+  s.start();
+  click(t, Ctl::Command11);
+  ASSERT_TRUE(s.done());
+  EXPECT_FALSE(s.timed_out());
+  EXPECT_EQ(shown, (std::vector<std::string>{"  O1", "  G90G00X0Y0Z0", "  G01X10.F100", "  X20.",
+                                             "  X30."}));
+  EXPECT_EQ(read, (std::vector<long long>{1, 2, 3, 4, 5}));
+  for (RunPicture p : pictures) EXPECT_EQ(p, RunPicture::play);
+  EXPECT_FALSE(t.st().run.running);
+  EXPECT_DOUBLE_EQ(t.st().interp.start_pos[0], 30000);
+  EXPECT_TRUE(t.w(Ctl::Command5)->isEnabled());
+  EXPECT_TRUE(t.w(Ctl::Command20)->isEnabled());
+}
+
+TEST(Runs, ToolStopWaitsAtEveryToolAndRunContinues) {
+  TestWindow t;
+  t.st().run.current_file = write_bytes(
+      "tools.nc", "O1\nG90G00X0Y0Z0\nT1M06\nG01X10.F100\nT2M06\nG01X20.\nM30\n");
+  QTest::keyClick(t.w(Ctl::Check3), Qt::Key_Space);
+  ASSERT_EQ(t.ui().check_value(Ctl::Check3), 1);
+  std::vector<std::string> shown;
+  std::vector<RunPicture> pictures;
+  Script s(t.st());
+  for (int i = 0; i < 2; ++i)
+    s.when_waiting([&] {
+      shown.push_back(t.ui().caption(Ctl::Label4));
+      click(t, Ctl::Command18);
+      pictures.push_back(t.ui().run_picture());
+    });
+  s.start();
+  click(t, Ctl::Command18);
+  ASSERT_TRUE(s.done());
+  EXPECT_EQ(shown, (std::vector<std::string>{"  T1M06", "  T2M06"}));
+  EXPECT_EQ(pictures, (std::vector<RunPicture>{RunPicture::pause, RunPicture::pause}));
+  EXPECT_EQ(t.ui().run_picture(), RunPicture::play);
+  EXPECT_DOUBLE_EQ(t.st().interp.start_pos[0], 20000);
+}
+
+TEST(Runs, M98StopWaitsAtTheCallAndAtTheOLine) {
+  TestWindow t;
+  t.st().run.current_file =
+      write_bytes("call.nc", "O1\nG90G00X0Y0Z0\nM98P100\nM30\nO100\nG01X10.F100\nM99\n");
+  t.w<QCheckBox>(Ctl::Check5)->setChecked(true);
+  std::vector<std::string> shown;
+  Script s(t.st());
+  for (int i = 0; i < 2; ++i)
+    s.when_waiting([&] {
+      shown.push_back(t.ui().caption(Ctl::Label4));
+      click(t, Ctl::Command18);
+    });
+  s.start();
+  click(t, Ctl::Command18);
+  ASSERT_TRUE(s.done());
+  EXPECT_EQ(shown, (std::vector<std::string>{"  M98P100", "  O100"}));
+  EXPECT_DOUBLE_EQ(t.st().interp.start_pos[0], 10000);
+}
+
+TEST(Runs, StopDuringAWaitEndsTheRun) {
+  TestWindow t;
+  t.st().run.current_file = write_bytes("stop.nc", "O1\nG90G01X10.F100\nX20.\nM30\n");
+  Script s(t.st());
+  s.when_waiting([&] { click(t, Ctl::Command4); });
+  s.start();
+  click(t, Ctl::Command11);
+  ASSERT_TRUE(s.done());
+  EXPECT_FALSE(t.st().run.running);
+  EXPECT_EQ(t.st().stats.blocks_read, 1);
+  EXPECT_EQ(t.ui().check_value(Ctl::Check1), 0);
+  EXPECT_EQ(t.ui().run_picture(), RunPicture::play);
+  EXPECT_TRUE(t.w(Ctl::Command5)->isEnabled());
+  EXPECT_EQ(t.ui().caption(Ctl::Label4), "  O1");
+}
+
+void drop_files(QWidget* target, const QList<QUrl>& urls, const QString& text = {}) {
+  QMimeData data;
+  if (!urls.isEmpty()) data.setUrls(urls);
+  if (!text.isEmpty()) data.setText(text);
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
+TEST(Runs, AFileDroppedDuringARunIsDrawnFromItsStart) {
+  TestWindow t;
+  t.st().run.current_file = write_bytes("first.nc", "O1\nG90G01X10.F100\nX20.\nM30\n");
+  const std::string second = write_bytes("second drop.nc", x_line);
+  const std::string third = write_bytes("third.nc", "O3\nG90G01Y50.F100\nM30\n");
+  Script s(t.st());
+  s.when_waiting([&] {
+    drop_files(t.form().canvas(),
+               {QUrl::fromLocalFile(QString::fromStdString(second)),
+                QUrl::fromLocalFile(QString::fromStdString(third))});
+  });
+  s.start();
+  click(t, Ctl::Command11);
+  ASSERT_TRUE(s.done());
+  EXPECT_FALSE(s.timed_out());
+  EXPECT_EQ(t.st().run.current_file, second);
+  EXPECT_EQ(t.form().windowTitle().toStdString(), t.st().title_text + "   " + second);
+  // the second file ran to its end, without single step
+  EXPECT_DOUBLE_EQ(t.st().interp.start_pos[0], 100000);
+  EXPECT_EQ(t.ui().caption(Ctl::Label4), "  M30");
+  EXPECT_EQ(t.ui().check_value(Ctl::Check1), 0);
+  EXPECT_GT(count_colour(t.image(), cyan), 50);
+}
+
+TEST(Runs, DropsWithoutFilesAreIgnored) {
+  TestWindow t;
+  drop_files(t.form().canvas(), {QUrl(QStringLiteral("https://example.com/a.nc"))});
+  drop_files(t.form().canvas(), {}, QStringLiteral("G01X10."));
+  TestWindow::settle();
+  EXPECT_TRUE(t.st().run.current_file.empty());
+  EXPECT_EQ(t.form().windowTitle().toStdString(), t.st().title_text);
+}
+
+TEST(Runs, ClosingTheWindowDuringAWaitEndsTheProgram) {
+  TestWindow t;
+  t.st().run.current_file = write_bytes("close.nc", "O1\nG90G01X10.F100\nX20.\nM30\n");
+  Script s(t.st());
+  s.when_waiting([&] { t.form().close(); });
+  s.start();
+  click(t, Ctl::Command11);
+  ASSERT_TRUE(s.done());
+  EXPECT_FALSE(s.timed_out());
+  EXPECT_EQ(t.ended, 1);
+  EXPECT_FALSE(t.st().run.running);
+  EXPECT_FALSE(t.form().isVisible());
+  EXPECT_FALSE(std::filesystem::exists(t.ini + ".tmp"));
+}
+
+// --- view commands as pixels ------------------------------------------------------
+
+// Canvas pixel of a canvas position in twips.
+int px(double twips) { return static_cast<int>(std::floor(twips / 15)); }
+
+TEST(ViewPixels, PresetZoomOutFitAndTypedScale) {
+  TestWindow t;
+  t.st().run.current_file = write_bytes("view.nc", x_line);
+  full_redraw(t.st());
+  click(t, Ctl::Command14);  // plan: the origin at the drawing-area centre (7000, 4250)
+  const int row = px(4250);
+  auto cyan_from_to = [&](double x1, double x2) {
+    EXPECT_FALSE(colour_near(t.image(), px(x1) - 3, row, cyan)) << x1;
+    EXPECT_TRUE(colour_near(t.image(), px(x1) + 3, row, cyan)) << x1;
+    EXPECT_TRUE(colour_near(t.image(), px(x2) - 3, row, cyan)) << x2;
+    EXPECT_FALSE(colour_near(t.image(), px(x2) + 3, row, cyan)) << x2;
+  };
+  cyan_from_to(7000, 7000 + 0.05 * 100000);
+  click(t, Ctl::Command6);  // origin to 5000 - (5000 - 7000) / 2 + 2000, scale halved
+  EXPECT_EQ(t.st().view.offset_x, 8000);
+  cyan_from_to(8000, 8000 + 0.025 * 100000);
+  click(t, Ctl::Command20);  // width branch: 0.95 x 10000 / 100000
+  EXPECT_DOUBLE_EQ(t.st().view.scale, 0.095);
+  cyan_from_to(2250, 2250 + 9500);
+  EXPECT_EQ(t.ui().caption(Ctl::Text1), "ViewScale : 1.90");
+  t.inputs.push_back("1");
+  QTest::mouseClick(t.w(Ctl::Text1), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(t.st().view.scale, 0.05);
+  cyan_from_to(2250, 2250 + 5000);
+  // store, change, restore
+  click(t, Ctl::Command9);
+  click(t, Ctl::Command17);
+  EXPECT_FALSE(colour_near(t.image(), px(2250 + 2500), row, cyan));
+  click(t, Ctl::Command8);
+  cyan_from_to(2250, 2250 + 5000);
+}
+
+TEST(ViewPixels, SliderMovesTheIndicatorAndRedrawsOnRelease) {
+  TestWindow t;
+  t.st().run.current_file = write_bytes("slider.nc", x_line);
+  click(t, Ctl::Command14);
+  const QImage plan = t.image().copy();
+  auto* s1 = t.w<QSlider>(Ctl::Slider1);
+  s1->setValue(30);
+  EXPECT_EQ(t.ui().caption(Ctl::Text2), "30");
+  const auto& l1 = t.form().canvas()->overlay_line(0);
+  EXPECT_NEAR(l1.x2 - l1.x1, 700 * std::cos(DEG * 30), 1e-3);
+  EXPECT_EQ(t.image(), plan);  // only the indicator moved
+  // a click on the groove pages the slider; the release redraws
+  QStyleOptionSlider opt;
+  opt.initFrom(s1);
+  QTest::mouseClick(s1, Qt::LeftButton, {}, QPoint(s1->width() - 3, s1->height() / 2));
+  EXPECT_GT(s1->value(), 30);
+  EXPECT_NE(t.image(), plan);
+  EXPECT_NEAR(t.st().extents.max_h, 100000 * std::cos(DEG * s1->value()), 1e-6);
+}
+
+// --- gestures on the widget -------------------------------------------------------
+
+TEST(Gestures, ZoomRectangleShowsABandAndZooms) {
+  TestWindow t;
+  click(t, Ctl::Command5);
+  EXPECT_EQ(t.form().cursor().shape(), Qt::CrossCursor);
+  qt::Canvas* c = t.form().canvas();
+  const double s0 = t.st().view.scale;
+  QTest::mousePress(c, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(c, QPoint(160, 130));
+  QTest::mouseMove(c, QPoint(200, 150));
+  // the band is inverted black: white; the one of the first move is gone
+  EXPECT_EQ(pixel(t.image(), 150, 100), 0xFFFFFFu);
+  EXPECT_EQ(pixel(t.image(), 200, 120), 0xFFFFFFu);
+  EXPECT_EQ(pixel(t.image(), 160, 120), 0u);
+  QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(200, 150));
+  EXPECT_EQ(count_colour(t.image(), black), t.image().width() * t.image().height());
+  // 1500 x 750 twips: the width fills the 10000-twip canvas
+  EXPECT_DOUBLE_EQ(t.st().view.scale, s0 * 10000 / 1500);
+  EXPECT_EQ(t.st().mouse.mouse_mode, 0);
+  EXPECT_EQ(t.form().cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(Gestures, MoveDragFollowsThePointer) {
+  TestWindow t;
+  click(t, Ctl::Command7);
+  EXPECT_EQ(t.form().cursor().shape(), Qt::SizeAllCursor);
+  qt::Canvas* c = t.form().canvas();
+  const double ox = t.st().view.offset_x, oy = t.st().view.offset_y;
+  QTest::mousePress(c, Qt::LeftButton, {}, QPoint(300, 300));
+  QTest::mouseMove(c, QPoint(320, 290));
+  QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(320, 290));
+  EXPECT_DOUBLE_EQ(t.st().view.offset_x, ox + 300);
+  EXPECT_DOUBLE_EQ(t.st().view.offset_y, oy - 150);
+  EXPECT_FLOAT_EQ(c->overlay_line(0).x1, static_cast<float>(ox + 300));
+}
+
+TEST(Gestures, RotateTurnsTheSlidersUntilARightPress) {
+  TestWindow t;
+  click(t, Ctl::Command14);  // sliders 0, 0
+  click(t, Ctl::Command13);
+  qt::Canvas* c = t.form().canvas();
+  QTest::mousePress(c, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(c, QPoint(150, 100));
+  QTest::mouseMove(c, QPoint(200, 130));
+  EXPECT_EQ(t.w<QSlider>(Ctl::Slider1)->value(), 15);  // 50 px = 750 twips = 15 degrees
+  EXPECT_EQ(t.w<QSlider>(Ctl::Slider2)->value(), 0);
+  QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(200, 130));
+  EXPECT_EQ(t.st().mouse.mouse_mode, 3);
+  QTest::mousePress(c, Qt::RightButton, {}, QPoint(10, 10));
+  EXPECT_EQ(t.st().mouse.mouse_mode, 0);
+  EXPECT_EQ(t.form().cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(Gestures, APressOnTheBottomPanelLeavesTheMode) {
+  TestWindow t;
+  click(t, Ctl::Command5);
+  QTest::mousePress(t.w(Ctl::Frame1), Qt::LeftButton, {}, QPoint(470, 130));
+  EXPECT_EQ(t.st().mouse.mouse_mode, 0);
+  EXPECT_EQ(t.form().cursor().shape(), Qt::ArrowCursor);
+}
+
+// --- settings file ---------------------------------------------------------------
+
+std::string expected_ini(int vang1, int vang2, const std::string& vpos1, const std::string& vpos2,
+                         int status) {
+  const std::string r = "\r\n";
+  std::string s = "[Window]" + r + "Top=30" + r + "Left=45" + r + "Width=12000" + r +
+                  "Heght=10500" + r + "Vang1=" + std::to_string(vang1) + r +
+                  "Vang2=" + std::to_string(vang2) + r + "vpos1=" + vpos1 + r + "vpos2=" + vpos2 +
+                  r + "vscale=0.05" + r + "Status=" + std::to_string(status) + r + "Tcolor=1" +
+                  r + "Step1=0" + r + "Step2=0" + r + "Step3=0" + r + "Vangs1=0" + r +
+                  "Vangs2=0" + r + "Vposs1=7000" + r + "Vposs2=4250" + r + "Vscales=0.05" + r;
+  s += "[Etc]" + r + "Draw_wait=0" + r + "ｴﾃﾞｨﾀ=gedit" + r + "ﾌｫﾙﾀﾞ=/tmp/ＮＣデータ" + r +
+       "ﾌｨﾙﾀ=*.nc" + r + "trans=" + r;
+  s += "[Color]" + r;
+  const char* colors[] = {"16776960", "65280",    "16777215", "16711935", "16711680",
+                          "33023",    "16761087", "12648447", "16761024", "16777152",
+                          "65535",    "0",        "65535"};
+  for (int i = 0; i < 13; ++i) s += std::to_string(i) + "=" + colors[i] + r;
+  s += "[Tool]" + r + "G00=5000" + r + "G0F=5000" + r + "Chgtime=5" + r;
+  s += "[Gcode]" + r + "Groupe03=0" + r + "G50=0" + r;
+  s += "[Refpos]" + r + "Xpos=0" + r + "Ypos=0" + r + "Zpos=0" + r;
+  s += "[MCN]" + r + "旋盤=0" + r + "時間表示=0" + r + "半径指定=0" + r + "O8000=1" + r +
+       "M30stop=0" + r;
+  return utf8_to_sjis(s);
+}
+
+const char* saving_ini =
+    "[Window]\r\nTop=30\r\nLeft=45\r\nWidth=12000\r\nHeght=10500\r\nVang1=-30\r\nVang2=50\r\n"
+    "[Etc]\r\nDraw_wait=0\r\nｴﾃﾞｨﾀ=gedit\r\nﾌｫﾙﾀﾞ=/tmp/ＮＣデータ\r\n";
+
+TEST(Settings, TheExitButtonWritesEveryKeyAndReadsBackTheSame) {
+  std::string written;
+  {
+    TestWindow t{std::string(saving_ini)};
+    click(t, Ctl::Command14);  // sliders 0, 0, origin (7000, 4250)
+    click(t, Ctl::Command9);   // stored
+    click(t, Ctl::Command12);
+    QTest::keyClick(t.w(Ctl::Check2), Qt::Key_Space);
+    click(t, Ctl::Command2);
+    EXPECT_EQ(t.ended, 1);
+    EXPECT_FALSE(t.form().isVisible());
+    written = test::read_bytes(t.ini);
+    EXPECT_EQ(written, expected_ini(0, 0, "7000", "4250", 1));
+  }
+  {
+    // started from that file and left at once, the program writes it again
+    TestWindow t{sjis_to_utf8(written)};
+    click(t, Ctl::Command2);
+    EXPECT_EQ(test::read_bytes(t.ini), written);
+  }
+}
+
+TEST(Settings, ClosingTheWindowSavesNothing) {
+  TestWindow t{std::string(saving_ini)};
+  const std::string before = test::read_bytes(t.ini);
+  click(t, Ctl::Command14);
+  QTest::keyClick(t.w(Ctl::Check2), Qt::Key_Space);
+  t.form().close();
+  EXPECT_EQ(t.ended, 1);
+  EXPECT_EQ(test::read_bytes(t.ini), before);
+  // and without a file none is created
+  TestWindow n(std::nullopt);
+  n.form().close();
+  EXPECT_FALSE(std::filesystem::exists(n.ini));
+}
+
+// --- external programs, dialogs ------------------------------------------------------
+
+TEST(External, EditorGetsTheWholePathAsOneArgument) {
+  TestWindow t;
+  const auto dir = test::qt_temp_dir() / "editor dir";
+  std::filesystem::create_directories(dir);
+  const std::string script = (dir / "fake editor.sh").string();
+  write_bytes("editor dir/fake editor.sh",
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
+              "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string nc = (dir / "a b; touch pwned $(touch pwned2).nc").string();
+  t.st().run.current_file = nc;
+  t.st().settings.editor_path = "\"" + script + "\" --line 3";
+  click(t, Ctl::Command10);
+  const auto args = dir / "args.txt";
+  QElapsedTimer clock;
+  clock.start();
+  while (!std::filesystem::exists(args) && clock.elapsed() < 10000) QTest::qWait(20);
+  EXPECT_EQ(test::read_bytes(args.string()), "--line\n3\n" + nc + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "pwned2"));
+  EXPECT_TRUE(t.messages.empty());
+  // a program that cannot start is reported and changes nothing else
+  t.st().settings.transfer_program = "/nonexistent/send -p";
+  click(t, Ctl::Command19);
+  ASSERT_EQ(t.messages.size(), 1u);
+  EXPECT_EQ(t.messages[0], "送信プログラムを起動できません: /nonexistent/send -p");
+  EXPECT_EQ(t.st().run.current_file, nc);
+}
+
+TEST(External, SplittingMatchesTheToolkit) {
+  const char* commands[] = {
+      "notepad", "  a  b ", "\"C:/Program Files/ed\" -n", "a\"b c\"d", "say \"\"\"hi\"\"\"",
+      "x\"\"y", "\"unclosed quote", "tab\tsep\nline", "全角　空白", "\"\"\"\"", "a \"\" b",
+      "\"a\"\"b\"", "\"\"\"a\"\" b\"",
+  };
+  for (const char* c : commands) {
+    QStringList want = QProcess::splitCommand(QString::fromUtf8(c));
+    std::vector<std::string> got = split_command(c);
+    std::vector<std::string> expect;
+    for (const QString& s : want) expect.push_back(s.toStdString());
+    EXPECT_EQ(got, expect) << c;
+  }
+}
+
+TEST(External, FileDialogOffersTheLearnedPatterns) {
+  TestWindow t;
+  const std::string path = write_bytes("PART1.txt", x_line);
+  std::string folder;
+  qt::QtPlatform::Filters filters;
+  t.ui().open_file_dialog_hook = [&](std::string_view f, const qt::QtPlatform::Filters& fl) {
+    folder = f;
+    filters = fl;
+    return std::optional<FileChoice>(FileChoice{path, "PART1.txt"});
+  };
+  t.st().settings.last_folder = "/somewhere";
+  click(t, Ctl::Command1);
+  EXPECT_EQ(folder, "/somewhere");
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0].first, "ＮＣデータ (*.nc)");
+  EXPECT_EQ(t.st().run.current_file, path);
+  EXPECT_EQ(t.st().settings.file_filter, "*.nc;*.txt");
+  EXPECT_EQ(t.st().settings.last_folder, test::qt_temp_dir().string());
+  EXPECT_GT(count_colour(t.image(), cyan), 50);
+  click(t, Ctl::Command1);
+  EXPECT_EQ(qt::QtPlatform::name_filters(filters).front().toStdString(), "ＮＣデータ (*.nc *.txt)");
+  EXPECT_EQ(qt::QtPlatform::name_filters(filters).back().toStdString(), "すべてのﾌｧｲﾙ (*.*)");
+}
+
+#ifdef KOLVEX_HAVE_DIALOGS
+TEST(Dialogs, VersionEntryOnF1AndInThePanelMenu) {
+  TestWindow t;
+  qt::destroy_about_dialog();
+  bool offered = false;
+  QTimer::singleShot(50, [&offered] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* m = qobject_cast<QMenu*>(w);
+      if (!m || m->objectName() != QStringLiteral("Frame1Menu") || !m->isVisible()) continue;
+      offered = m->actions().front()->text() == QStringLiteral("バージョン情報");
+      m->actions().front()->trigger();
+      m->close();
+    }
+  });
+  QWidget* frame = t.w(Ctl::Frame1);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(400, 120),
+                         frame->mapToGlobal(QPoint(400, 120)));
+  QApplication::sendEvent(frame, &menu);
+  EXPECT_TRUE(offered);
+  ASSERT_NE(qt::about_dialog(), nullptr);
+  EXPECT_TRUE(qt::about_dialog()->isVisible());
+  qt::destroy_about_dialog();
+  ASSERT_EQ(qt::about_dialog(), nullptr);
+  QTest::keyClick(&t.form(), Qt::Key_F1);
+  ASSERT_NE(qt::about_dialog(), nullptr);
+  EXPECT_TRUE(qt::about_dialog()->isVisible());
+}
+
+TEST(Dialogs, SettingsButtonShowsTheSettingsDialogAndShutdownRemovesIt) {
+  TestWindow t;
+  ASSERT_NE(qt::settings_dialog(), nullptr);  // created hidden by the settings load
+  EXPECT_FALSE(qt::settings_dialog()->isVisible());
+  click(t, Ctl::Command3);
+  EXPECT_TRUE(qt::settings_dialog()->isVisible());
+  t.form().close();
+  EXPECT_EQ(qt::settings_dialog(), nullptr);
+}
+#endif
+
+}  // namespace
+}  // namespace kolvex
