@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QUrl>
-
 #include <algorithm>
 #include <cmath>
 
@@ -105,7 +104,9 @@ Canvas::Canvas(QWidget* parent) : QWidget(parent) {
   QObject::connect(&repaint_timer_, &QTimer::timeout, this, [this] { flush(); });
 }
 
-Canvas::~Canvas() { end_painter(); }
+Canvas::~Canvas() {
+  end_painter();
+}
 
 QPainter& Canvas::painter() {
   if (!painter_.isActive()) {
@@ -118,12 +119,22 @@ QPainter& Canvas::painter() {
 }
 
 void Canvas::end_painter() {
+  draw_run();
   if (painter_.isActive()) painter_.end();
+}
+
+void Canvas::draw_run() {
+  if (run_.empty()) return;
+  if (run_tail_) run_.push_back(run_end_);
+  if (painter_.isActive()) painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
+  run_.clear();
+  run_tail_ = false;
 }
 
 void Canvas::apply_pen(Color c) {
   QPainter& p = painter();
   if (pen_dirty_) {
+    draw_run();
     pen_ = QPen();
     pen_.setWidth(width_);
     // Wider lines are always solid: the dash pattern would scale with the
@@ -140,37 +151,49 @@ void Canvas::apply_pen(Color c) {
                                                    : QPainter::CompositionMode_SourceOver);
     pen_dirty_ = false;
     pen_.setColor(qcolor_of(c));
+    pen_bgr_ = c;
     p.setPen(pen_);
     return;
   }
-  const QColor q = qcolor_of(c);
-  if (pen_.color() != q) {
-    pen_.setColor(q);
+  if (pen_bgr_ != c) {
+    draw_run();
+    pen_bgr_ = c;
+    pen_.setColor(qcolor_of(c));
     p.setPen(pen_);
   }
 }
 
 void Canvas::mark_dirty(double x1, double y1, double x2, double y2) {
-  const int m = width_ + 2;
-  const QRect r(QPoint(static_cast<int>(std::floor(std::min(x1, x2))) - m,
-                       static_cast<int>(std::floor(std::min(y1, y2))) - m),
-                QPoint(static_cast<int>(std::ceil(std::max(x1, x2))) + m,
-                       static_cast<int>(std::ceil(std::max(y1, y2))) + m));
-  dirty_ = dirty_.united(r);
-  if (!repaint_timer_.isActive()) repaint_timer_.start();
+  if (dirty_x1_ < dirty_x0_) {
+    dirty_x0_ = dirty_x1_ = x1;
+    dirty_y0_ = dirty_y1_ = y1;
+    if (!repaint_timer_.isActive()) repaint_timer_.start();
+  }
+  dirty_x0_ = std::min({dirty_x0_, x1, x2});
+  dirty_x1_ = std::max({dirty_x1_, x1, x2});
+  dirty_y0_ = std::min({dirty_y0_, y1, y2});
+  dirty_y1_ = std::max({dirty_y1_, y1, y2});
 }
 
 void Canvas::flush() {
-  if (dirty_.isEmpty()) return;
-  update(dirty_);
-  dirty_ = QRect();
+  if (dirty_x1_ < dirty_x0_) return;
+  const int m = 3 + 2;  // the widest pen and a pixel of rounding
+  update(QRect(QPoint(static_cast<int>(std::floor(dirty_x0_)) - m,
+                      static_cast<int>(std::floor(dirty_y0_)) - m),
+               QPoint(static_cast<int>(std::ceil(dirty_x1_)) + m,
+                      static_cast<int>(std::ceil(dirty_y1_)) + m)));
+  dirty_x0_ = 1;
+  dirty_x1_ = 0;
 }
 
 void Canvas::clear() {
+  run_.clear();
+  run_tail_ = false;
   end_painter();
   fit_image();
   image_.fill(qcolor_of(back_));
-  dirty_ = QRect();
+  dirty_x0_ = 1;
+  dirty_x1_ = 0;
   repaint_timer_.stop();
   update();
 }
@@ -185,14 +208,41 @@ void Canvas::line(double x1, double y1, double x2, double y2, Color c) {
   y1 /= twips_per_pixel;
   x2 /= twips_per_pixel;
   y2 /= twips_per_pixel;
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
-    return;
   painter();
-  if (!clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, image_.width() + clip_margin,
-                    image_.height() + clip_margin))
-    return;
+  const QPointF a(x1, y1), b(x2, y2);
+  const double w = image_.width(), h = image_.height();
+  // Nearly every segment lies inside the image and needs no clipping (a
+  // point that is not finite fails these tests too).
+  bool clipped = false;
+  if (!(x1 >= 0 && x1 <= w && x2 >= 0 && x2 <= w && y1 >= 0 && y1 <= h && y2 >= 0 && y2 <= h)) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+      return;
+    if (!clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, w + clip_margin,
+                      h + clip_margin))
+      return;
+    clipped = a != QPointF(x1, y1) || b != QPointF(x2, y2);
+  }
   apply_pen(c);
-  painter().drawLine(QLineF(x1, y1, x2, y2));
+  // Dash patterns would run on across the vertices of a polyline, and in
+  // invert mode a shared vertex must be inverted twice: only solid lines
+  // drawn in copy pen go into a run.
+  const bool solid = width_ > 1 || style_ == LineStyle::solid;
+  if (!clipped && solid && mode_ == DrawMode::copy_pen) {
+    if (!run_.empty() && a == run_end_) {
+      run_end_ = b;
+      const QPointF d = b - run_.back();
+      run_tail_ = std::fabs(d.x()) < 0.5 && std::fabs(d.y()) < 0.5;
+      if (!run_tail_) run_.push_back(b);
+    } else {
+      draw_run();
+      run_.assign({a, b});
+      run_end_ = b;
+      run_tail_ = false;
+    }
+  } else {
+    draw_run();
+    painter().drawLine(QLineF(x1, y1, x2, y2));
+  }
   mark_dirty(x1, y1, x2, y2);
 }
 
@@ -210,6 +260,7 @@ void Canvas::rect(double x1, double y1, double x2, double y2, Color c) {
   const double left = std::min(v[0], v[2]), right = std::max(v[0], v[2]);
   const double top = std::min(v[1], v[3]), bottom = std::max(v[1], v[3]);
   apply_pen(c);
+  draw_run();
   painter().drawRect(QRectF(left, top, right - left, bottom - top));
   mark_dirty(left, top, right, bottom);
 }
@@ -271,7 +322,9 @@ void Canvas::paintEvent(QPaintEvent* e) {
   }
 }
 
-void Canvas::resizeEvent(QResizeEvent*) { fit_image(); }
+void Canvas::resizeEvent(QResizeEvent*) {
+  fit_image();
+}
 
 void Canvas::fit_image() {
   // The image only grows, so a window made smaller and then larger again
@@ -292,17 +345,26 @@ void Canvas::fit_image() {
 
 namespace {
 
-float twips(double px) { return static_cast<float>(px * twips_per_pixel); }
+float twips(double px) {
+  return static_cast<float>(px * twips_per_pixel);
+}
 
 }  // namespace
 
 void Canvas::mousePressEvent(QMouseEvent* e) {
   MouseButton b;
   switch (e->button()) {
-    case Qt::LeftButton: b = MouseButton::left; break;
-    case Qt::RightButton: b = MouseButton::right; break;
-    case Qt::MiddleButton: b = MouseButton::middle; break;
-    default: return;
+    case Qt::LeftButton:
+      b = MouseButton::left;
+      break;
+    case Qt::RightButton:
+      b = MouseButton::right;
+      break;
+    case Qt::MiddleButton:
+      b = MouseButton::middle;
+      break;
+    default:
+      return;
   }
   e->accept();
   if (on_mouse_down) on_mouse_down(b, twips(e->position().x()), twips(e->position().y()));

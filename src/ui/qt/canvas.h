@@ -16,7 +16,6 @@
 #include <QPen>
 #include <QTimer>
 #include <QWidget>
-
 #include <array>
 #include <functional>
 #include <string>
@@ -103,6 +102,7 @@ class Canvas : public QWidget {
   void fit_image();
   void apply_pen(Color c);
   void mark_dirty(double x1, double y1, double x2, double y2);
+  void draw_run();
 
   QImage image_;
   QPainter painter_;
@@ -114,11 +114,23 @@ class Canvas : public QWidget {
   Color back_ = 0;
   bool persistent_ = false;
   std::array<OverlayLine, 3> overlay_{};
-  QRect dirty_;
+  // What was drawn since the last repaint, in pixels (empty while
+  // dirty_x1_ < dirty_x0_); kept as plain numbers because it grows by every
+  // chord of every arc.
+  double dirty_x0_ = 1, dirty_y0_ = 1, dirty_x1_ = 0, dirty_y1_ = 0;
+  Color pen_bgr_ = 0;  // the colour pen_ holds
   // Repaints are gathered: a redraw of a long program draws far more lines
   // between two event pumps than a screen can show, and one repaint per
   // pump would cost more than the drawing.
   QTimer repaint_timer_;
+  // Connected solid segments not yet drawn, drawn as one polyline: an arc
+  // arrives as hundreds of chords, many shorter than a pixel, and one call
+  // per chord would cost more than the run that computes them. A point
+  // closer than half a pixel to the last one kept is left out (run_end_
+  // still closes the polyline), which no screen can show.
+  std::vector<QPointF> run_;
+  QPointF run_end_;
+  bool run_tail_ = false;
 };
 
 }  // namespace kolvex::qt

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QUrl>
-
 #include <chrono>
 #include <thread>
 
@@ -22,20 +21,34 @@
 namespace kolvex::qt {
 
 namespace {
+constexpr auto pump_interval = std::chrono::milliseconds(2);
+}  // namespace
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& q) { return q.toUtf8().toStdString(); }
+namespace {
+
+QString q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string s(const QString& q) {
+  return q.toUtf8().toStdString();
+}
 
 int line_index(Ctl c) {
   switch (c) {
-    case Ctl::Line1: return 0;
-    case Ctl::Line2: return 1;
-    case Ctl::Line3: return 2;
-    default: return -1;
+    case Ctl::Line1:
+      return 0;
+    case Ctl::Line2:
+      return 1;
+    case Ctl::Line3:
+      return 2;
+    default:
+      return -1;
   }
 }
 
-double twips(int px) { return px * twips_per_pixel; }
+double twips(int px) {
+  return px * twips_per_pixel;
+}
 
 }  // namespace
 
@@ -50,7 +63,11 @@ QtPlatform::QtPlatform(Form1& form) : form_(form) {
     if (on_resize) on_resize();
   };
   form_.on_frame_event = [this] {
-    if (form_.frame_margins() != applied_margins_) apply_outer_size();
+    // Once, when the window system has framed the window; later changes
+    // of the frame (a maximised window loses its borders) are the user's.
+    if (frame_settled_ || form_.frame_margins() == applied_margins_) return;
+    apply_outer_size();
+    frame_settled_ = !applied_margins_.isNull();
   };
 }
 
@@ -74,7 +91,9 @@ QStringList QtPlatform::name_filters(const Filters& filters) {
 
 // --- canvas ----------------------------------------------------------------
 
-void QtPlatform::canvas_clear() { form_.canvas()->clear(); }
+void QtPlatform::canvas_clear() {
+  form_.canvas()->clear();
+}
 
 void QtPlatform::canvas_line(float x1, float y1, float x2, float y2, Color c) {
   form_.canvas()->line(x1, y1, x2, y2, c);
@@ -84,10 +103,18 @@ void QtPlatform::canvas_rect(float x1, float y1, float x2, float y2, Color c) {
   form_.canvas()->rect(x1, y1, x2, y2, c);
 }
 
-void QtPlatform::canvas_set_style(LineStyle st) { form_.canvas()->set_style(st); }
-void QtPlatform::canvas_set_width(int pixels) { form_.canvas()->set_width(pixels); }
-void QtPlatform::canvas_set_draw_mode(DrawMode m) { form_.canvas()->set_draw_mode(m); }
-void QtPlatform::canvas_set_persistent(bool on) { form_.canvas()->set_persistent(on); }
+void QtPlatform::canvas_set_style(LineStyle st) {
+  form_.canvas()->set_style(st);
+}
+void QtPlatform::canvas_set_width(int pixels) {
+  form_.canvas()->set_width(pixels);
+}
+void QtPlatform::canvas_set_draw_mode(DrawMode m) {
+  form_.canvas()->set_draw_mode(m);
+}
+void QtPlatform::canvas_set_persistent(bool on) {
+  form_.canvas()->set_persistent(on);
+}
 
 // --- controls ----------------------------------------------------------------
 
@@ -183,13 +210,21 @@ void QtPlatform::set_run_picture(RunPicture p) {
 void QtPlatform::set_pointer(Pointer p) {
   pointer_ = p;
   switch (p) {
-    case Pointer::crosshair: form_.setCursor(Qt::CrossCursor); break;
-    case Pointer::size_all: form_.setCursor(Qt::SizeAllCursor); break;
-    default: form_.unsetCursor(); break;
+    case Pointer::crosshair:
+      form_.setCursor(Qt::CrossCursor);
+      break;
+    case Pointer::size_all:
+      form_.setCursor(Qt::SizeAllCursor);
+      break;
+    default:
+      form_.unsetCursor();
+      break;
   }
 }
 
-void QtPlatform::set_window_caption(std::string_view text) { form_.setWindowTitle(q(text)); }
+void QtPlatform::set_window_caption(std::string_view text) {
+  form_.setWindowTitle(q(text));
+}
 
 Rect QtPlatform::window_geometry() const {
   const QRect fg = form_.frameGeometry();
@@ -200,6 +235,7 @@ void QtPlatform::set_window_geometry(const Rect& r) {
   // move() places the frame's corner; resize() sizes the client area.
   form_.move(to_pixels(r.left), to_pixels(r.top));
   wanted_outer_ = QSize(to_pixels(r.width), to_pixels(r.height));
+  frame_settled_ = false;
   apply_outer_size();
   // A window that is not shown yet gets its resize event only when it is
   // shown; the layout must follow now.
@@ -226,12 +262,19 @@ Rect QtPlatform::work_area() const {
 
 void QtPlatform::pump_events() {
   if (events_stopped_) return;
+  // Letting the event loop run costs about a microsecond per block even with
+  // nothing pending, a sixth of a redraw; a click needs no faster answer than
+  // a couple of milliseconds, so the loop runs at most that often.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_pump_ < pump_interval) return;
+  last_pump_ = now;
   QCoreApplication::processEvents();
 }
 
 void QtPlatform::wait_events() {
   if (events_stopped_) return;
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  last_pump_ = std::chrono::steady_clock::now();
 }
 
 void QtPlatform::sleep_ms(int ms) {
@@ -252,8 +295,9 @@ void QtPlatform::message_box(std::string_view text) {
 std::optional<FileChoice> QtPlatform::open_file_dialog(std::string_view initial_folder,
                                                        const Filters& filters) {
   if (open_file_dialog_hook) return open_file_dialog_hook(initial_folder, filters);
-  QFileDialog dialog(&form_, QString(), QFile::decodeName(QByteArray(initial_folder.data(),
-                                                                     static_cast<qsizetype>(initial_folder.size()))));
+  QFileDialog dialog(&form_, QString(),
+                     QFile::decodeName(QByteArray(initial_folder.data(),
+                                                  static_cast<qsizetype>(initial_folder.size()))));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   const QStringList names = name_filters(filters);

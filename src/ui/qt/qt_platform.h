@@ -2,14 +2,21 @@
 // the canvas is its Picture1, the event pump is the application's event
 // loop run from inside the handler that started a run.
 //
+// The window geometry is the outer one, frame and title bar included, in
+// twips: the settings file stores it so, and the layout anchors the bottom
+// panel to the outer height (so the panel's lowest part lies under the
+// frame's bottom edge on a decorated window, and its controls are laid out
+// in its upper part).
+//
 // Each dialog can be replaced by a function, so tests answer dialogs
 // without a user and without a modal loop.
 #pragma once
 
+#include <chrono>
+
 #include <QMargins>
 #include <QSize>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -100,7 +107,10 @@ class QtPlatform : public Platform {
   // would otherwise add itself to the stored size at every start.
   QSize wanted_outer_;
   QMargins applied_margins_;
+  bool frame_settled_ = false;
   bool events_stopped_ = false;
+  // When pump_events last let the event loop run.
+  std::chrono::steady_clock::time_point last_pump_{};
   RunPicture picture_ = RunPicture::play;
   Pointer pointer_ = Pointer::normal;
 };
