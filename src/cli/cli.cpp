@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include <sys/stat.h>
+
 #include "cli/svg.h"
 #include "common/number_text.h"
 #include "interpreter/runner.h"
@@ -14,6 +16,7 @@
 #include "ui/startup.h"
 #include "version.h"
 #include "view/layout.h"
+#include "view/view_commands.h"
 
 namespace kolvex {
 
@@ -24,6 +27,17 @@ std::string version_text() {
 
 namespace {
 
+// A file a run can read: a regular file (opening a pipe would wait here for
+// a writer) that opens.
+bool readable_file(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
 const char* usage =
     "usage: kolvex [--ini PATH] [FILE]            open the window\n"
     "       kolvex --trace [--ini PATH] FILE     print every segment and the final state\n"
@@ -32,9 +46,7 @@ const char* usage =
     "                                            draw the path into a picture\n"
     "       kolvex --help | --version\n";
 
-PngWriter png_writer = nullptr;
-// The fit command; view commands live with the window's view logic.
-void (*fit_hook)(MainState&) = nullptr;
+PngRenderer png_renderer = nullptr;
 
 std::string quoted(const std::string& s) {
   std::string out = "\"";
@@ -182,11 +194,7 @@ int report(const std::string& ini, const std::string& file, std::ostream& out) {
   return 0;
 }
 
-struct RenderArgs {
-  std::string ini, file, out;
-  int width = 0, height = 0;
-  bool fit = false;
-};
+using RenderArgs = RenderRequest;
 
 bool ends_with(const std::string& s, const char* tail) {
   std::string t(tail);
@@ -198,7 +206,8 @@ bool ends_with(const std::string& s, const char* tail) {
 
 int render(const RenderArgs& a, std::ostream& err) {
   const bool svg = ends_with(a.out, ".svg");
-  if (!svg && !png_writer) {
+  if (!svg) {
+    if (png_renderer) return png_renderer(a, err);
     err << "kolvex: this build writes SVG only\n";
     return 2;
   }
@@ -212,28 +221,19 @@ int render(const RenderArgs& a, std::ostream& err) {
   }
   r.ui.record_canvas = true;
   startup_after_show(r.st, a.file);
-  if (a.fit && fit_hook) {
-    fit_hook(r.st);
-  }
+  if (a.fit) command20_click(r.st);
   const Rect g = r.ui.window_geometry();
   const int w = static_cast<int>(std::lround(g.width / 15)), h = static_cast<int>(std::lround(g.height / 15));
   const Color back = r.st.settings.colors[color_background];
-  if (svg) {
-    std::FILE* f = std::fopen(a.out.c_str(), "wb");
-    if (!f) {
-      err << "kolvex: cannot write " << a.out << "\n";
-      return 1;
-    }
-    std::string doc = svg_document(r.ui, w, h, back);
-    bool ok = std::fwrite(doc.data(), 1, doc.size(), f) == doc.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-      err << "kolvex: cannot write " << a.out << "\n";
-      return 1;
-    }
-    return 0;
+  std::FILE* f = std::fopen(a.out.c_str(), "wb");
+  if (!f) {
+    err << "kolvex: cannot write " << a.out << "\n";
+    return 1;
   }
-  if (!png_writer(r.ui, w, h, back, a.out)) {
+  std::string doc = svg_document(r.ui, w, h, back);
+  bool ok = std::fwrite(doc.data(), 1, doc.size(), f) == doc.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
     err << "kolvex: cannot write " << a.out << "\n";
     return 1;
   }
@@ -242,7 +242,7 @@ int render(const RenderArgs& a, std::ostream& err) {
 
 }  // namespace
 
-void set_png_writer(PngWriter w) { png_writer = w; }
+void set_png_renderer(PngRenderer r) { png_renderer = r; }
 
 WindowArgs parse_window_args(const std::vector<std::string>& args) {
   WindowArgs w;
@@ -302,9 +302,7 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
       err << usage;
       return 2;
     }
-    if (std::FILE* f = std::fopen(a.file.c_str(), "rb")) {
-      std::fclose(f);
-    } else {
+    if (!readable_file(a.file)) {
       err << "ファイルを開けません " << a.file << "\n";
       return 1;
     }
@@ -338,9 +336,7 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
     err << usage;
     return 2;
   }
-  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
+  if (!readable_file(file)) {
     err << "ファイルを開けません " << file << "\n";
     return 1;
   }

@@ -24,12 +24,19 @@ WindowArgs parse_window_args(const std::vector<std::string>& args);
 
 std::string version_text();
 
-// Writes what a headless run recorded on the canvas as a PNG of the given
-// size; registered by the window library, which paints exactly as the
-// window's canvas does. Without it only SVG can be rendered.
-class HeadlessPlatform;
-using PngWriter = bool (*)(const HeadlessPlatform& ui, int width_px, int height_px,
-                           unsigned background, const std::string& path);
-void set_png_writer(PngWriter w);
+// kolvex --render: the drawing as a picture of the given size (pixels; 0
+// keeps the window size of the settings), optionally fitted.
+struct RenderRequest {
+  std::string ini, file, out;
+  int width = 0, height = 0;
+  bool fit = false;
+};
+// PNG needs the window's own canvas, so the window library registers the
+// renderer; without it only SVG can be written. Returns the exit status.
+using PngRenderer = int (*)(const RenderRequest& request, std::ostream& err);
+void set_png_renderer(PngRenderer r);
+// Defined by the window library (a no-op in builds without it): registers
+// its PNG renderer.
+void install_png_renderer();
 
 }  // namespace kolvex

@@ -3,6 +3,8 @@
 
 namespace kolvex {
 
+void install_png_renderer() {}
+
 int run_window(int, char**) {
   std::cerr << "kolvex: this build has no window; use --report or --trace (see --help)\n";
   return 2;

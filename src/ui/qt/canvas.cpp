@@ -186,7 +186,18 @@ void Canvas::flush() {
   dirty_x1_ = 0;
 }
 
+void Canvas::set_highlight(std::vector<std::array<float, 4>> segments) {
+  highlight_ = std::move(segments);
+  update();
+}
+
+QImage Canvas::picture() {
+  flush();
+  return grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 void Canvas::clear() {
+  highlight_.clear();
   run_.clear();
   run_tail_ = false;
   end_painter();
@@ -319,6 +330,17 @@ void Canvas::paintEvent(QPaintEvent* e) {
     if (clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, width() + clip_margin,
                      height() + clip_margin))
       p.drawLine(QLineF(x1, y1, x2, y2));
+  }
+  if (!highlight_.empty()) {
+    // The complement of the background stands out on any background.
+    p.setPen(QPen(qcolor_of(~back_ & 0xFFFFFF), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const auto& h : highlight_) {
+      double x1 = h[0] / twips_per_pixel, y1 = h[1] / twips_per_pixel;
+      double x2 = h[2] / twips_per_pixel, y2 = h[3] / twips_per_pixel;
+      if (clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, width() + clip_margin,
+                       height() + clip_margin))
+        p.drawLine(QLineF(x1, y1, x2, y2));
+    }
   }
 }
 

@@ -79,6 +79,14 @@ class Canvas : public QWidget {
   // Asks for a repaint of what was drawn since the last one.
   void flush();
 
+  // Segments (twips) drawn above the image to show which block drew them;
+  // gone at the next clear or set_highlight.
+  void set_highlight(std::vector<std::array<float, 4>> segments);
+  const std::vector<std::array<float, 4>>& highlight() const { return highlight_; }
+  // What the canvas shows: the image, the axis indicator, the highlight and
+  // the displays on it.
+  QImage picture();
+
   // --- events back to the window ------------------------------------------------
   std::function<void(MouseButton, float, float)> on_mouse_down;
   std::function<void(float, float)> on_mouse_move;
@@ -128,6 +136,7 @@ class Canvas : public QWidget {
   // per chord would cost more than the run that computes them. A point
   // closer than half a pixel to the last one kept is left out (run_end_
   // still closes the polyline), which no screen can show.
+  std::vector<std::array<float, 4>> highlight_;
   std::vector<QPointF> run_;
   QPointF run_end_;
   bool run_tail_ = false;

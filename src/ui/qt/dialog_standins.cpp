@@ -32,7 +32,9 @@ void show_settings_dialog(MainState& st, QWidget* owner) {
   settings_form->raise();
 }
 
-void destroy_settings_dialog() { delete settings_form.data(); }
+void destroy_settings_dialog() {
+  delete settings_form.data();
+}
 
 void show_about_dialog(MainState& st, QWidget* owner) {
   if (!about_form) about_form = make(owner, "frmAbout", QString::fromStdString(st.title_text));
@@ -40,6 +42,8 @@ void show_about_dialog(MainState& st, QWidget* owner) {
   about_form->raise();
 }
 
-void destroy_about_dialog() { delete about_form.data(); }
+void destroy_about_dialog() {
+  delete about_form.data();
+}
 
 }  // namespace kolvex::qt

@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QWheelEvent>
-
 #include <cmath>
 
 #include "ui/qt/run_pictures.h"
@@ -15,7 +14,9 @@
 
 namespace kolvex::qt {
 
-int to_pixels(double twips) { return static_cast<int>(std::lround(twips / twips_per_pixel)); }
+int to_pixels(double twips) {
+  return static_cast<int>(std::lround(twips / twips_per_pixel));
+}
 
 QFont proportional_font(int point_size, bool bold) {
   QFont f;
@@ -89,6 +90,11 @@ void Panel::contextMenuEvent(QContextMenuEvent* e) {
   QObject::connect(about, &QAction::triggered, this, [this] {
     if (on_about) on_about();
   });
+  QAction* save = menu.addAction(QStringLiteral("画像を保存..."));
+  save->setObjectName(QStringLiteral("SavePicture"));
+  QObject::connect(save, &QAction::triggered, this, [this] {
+    if (on_save_picture) on_save_picture();
+  });
   menu.exec(e->globalPos());
 }
 
@@ -157,6 +163,9 @@ Form1::Form1() {
   QObject::connect(f1, &QShortcut::activated, this, [this] {
     if (on_about) on_about();
   });
+  frame1_->on_save_picture = [this] {
+    if (on_save_picture) on_save_picture();
+  };
   frame1_->on_about = [this] {
     if (on_about) on_about();
   };
@@ -226,7 +235,7 @@ void Form1::build_panel() {
     int x, w;
   };
   const PanelButton text_buttons[] = {
-      {Ctl::Command1, "ファイル", 4, 56}, {Ctl::Command10, "編　集", 62, 50},
+      {Ctl::Command1, "ファイル", 4, 56},  {Ctl::Command10, "編　集", 62, 50},
       {Ctl::Command19, "送　信", 114, 50}, {Ctl::Command3, "設　定", 166, 50},
       {Ctl::Command2, "終　了", 218, 50},
   };
@@ -241,9 +250,9 @@ void Form1::build_panel() {
     const char* name;
     int x;
   };
-  const RunButton run_buttons[] = {
-      {Ctl::Command11, "1ブロック実行", 276}, {Ctl::Command18, "連続実行", 310},
-      {Ctl::Command4, "停止", 344}};
+  const RunButton run_buttons[] = {{Ctl::Command11, "1ブロック実行", 276},
+                                   {Ctl::Command18, "連続実行", 310},
+                                   {Ctl::Command4, "停止", 344}};
   for (const RunButton& b : run_buttons) {
     auto* w = add(b.ctl, new QPushButton(f));
     w->setAccessibleName(QString::fromUtf8(b.name));
@@ -300,10 +309,8 @@ void Form1::build_panel() {
     int x, y, w;
   };
   const Box boxes[] = {
-      {Ctl::Check2, "高速表示", 240, 50, 72},
-      {Ctl::Check3, "Tool STOP", 314, 50, 80},
-      {Ctl::Check5, "M98 STOP", 396, 50, 82},
-      {Ctl::Check4, "ﾂｰﾙ交換で色変更", 304, 70, 150},
+      {Ctl::Check2, "高速表示", 240, 50, 72},  {Ctl::Check3, "Tool STOP", 314, 50, 80},
+      {Ctl::Check5, "M98 STOP", 396, 50, 82},  {Ctl::Check4, "ﾂｰﾙ交換で色変更", 304, 70, 150},
       {Ctl::Check1, "SingleSTEP", 4, 110, 90},
   };
   for (const Box& b : boxes) {
@@ -315,10 +322,18 @@ void Form1::build_panel() {
   check(Ctl::Check1)->setVisible(false);
 }
 
-Slider* Form1::slider(Ctl c) const { return static_cast<Slider*>(control(c)); }
-QPushButton* Form1::button(Ctl c) const { return static_cast<QPushButton*>(control(c)); }
-QCheckBox* Form1::check(Ctl c) const { return static_cast<QCheckBox*>(control(c)); }
-QLabel* Form1::label(Ctl c) const { return static_cast<QLabel*>(control(c)); }
+Slider* Form1::slider(Ctl c) const {
+  return static_cast<Slider*>(control(c));
+}
+QPushButton* Form1::button(Ctl c) const {
+  return static_cast<QPushButton*>(control(c));
+}
+QCheckBox* Form1::check(Ctl c) const {
+  return static_cast<QCheckBox*>(control(c));
+}
+QLabel* Form1::label(Ctl c) const {
+  return static_cast<QLabel*>(control(c));
+}
 
 QSize Form1::outer_size() const {
   const QRect fg = frameGeometry();

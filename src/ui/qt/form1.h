@@ -14,7 +14,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
-
 #include <array>
 #include <functional>
 
@@ -50,6 +49,7 @@ class Panel : public QFrame {
   explicit Panel(QWidget* parent);
   std::function<void()> on_press;
   std::function<void()> on_about;
+  std::function<void()> on_save_picture;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
@@ -84,6 +84,7 @@ class Form1 : public QWidget {
   std::function<void()> on_frame_event;
   std::function<void()> on_close;
   std::function<void()> on_about;
+  std::function<void()> on_save_picture;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

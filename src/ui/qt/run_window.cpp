@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>

@@ -1,9 +1,12 @@
 #include "ui/qt/window.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
+#include <QToolTip>
 #include <cstdlib>
 
 #include "interpreter/runner.h"
@@ -13,6 +16,7 @@
 #include "ui/startup.h"
 #include "view/layout.h"
 #include "view/mouse.h"
+#include "view/pick.h"
 #include "view/view_commands.h"
 
 namespace kolvex::qt {
@@ -38,6 +42,8 @@ Window::Window(std::string settings_path)
 Window::~Window() {
   destroy_about_dialog();
   destroy_settings_dialog();
+  // The form and the dialogs it owns go while the state they show exists.
+  form_.reset();
 }
 
 void Window::wire() {
@@ -73,11 +79,20 @@ void Window::wire() {
   f.slider(Ctl::Slider2)->on_released = [&st] { slider_released(st); };
 
   Canvas* canvas = f.canvas();
-  canvas->on_mouse_down = [&st](MouseButton b, float x, float y) {
+  canvas->on_mouse_down = [this, &st](MouseButton b, float x, float y) {
+    // With no mouse mode a click shows which block drew what it hits.
+    pick_pending_ = b == MouseButton::left && st.mouse.mouse_mode == 0 && !st.run.running;
     picture1_mouse_down(st, b, x, y);
   };
   canvas->on_mouse_move = [&st](float x, float y) { picture1_mouse_move(st, x, y); };
-  canvas->on_mouse_up = [&st](float x, float y) { picture1_mouse_up(st, x, y); };
+  canvas->on_mouse_up = [this, &st](float x, float y) {
+    const bool click =
+        pick_pending_ && x == st.mouse.drag_start_x && y == st.mouse.drag_start_y;
+    pick_pending_ = false;
+    picture1_mouse_up(st, x, y);
+    if (click) pick_at(x, y);
+  };
+  f.on_save_picture = [this] { save_picture(); };
   // The drop is taken from the event loop, not from inside the drop
   // event, so the program the file came from is not kept waiting for the
   // end of the drawing.
@@ -89,16 +104,50 @@ void Window::wire() {
   f.on_close = [this] { shutdown(); };
 }
 
-void Window::start(const std::string& file) {
+void Window::start(const std::string& file) { start(file, 0, 0); }
+
+void Window::start(const std::string& file, int width_px, int height_px) {
   MainState& st = st_;
   Form1* f = form_.get();
   st.create_settings_dialog = [&st, f] { ensure_settings_dialog(st, f); };
   startup_before_show(st, settings_path_);
+  if (width_px > 0 && height_px > 0) {
+    Rect g = platform_.window_geometry();
+    g.width = width_px * twips_per_pixel;
+    g.height = height_px * twips_per_pixel;
+    platform_.set_window_geometry(g);
+  }
   form_->show();
   // The resize that showing brings, with canvas_left now 2000; run here as
   // well because a window of unchanged size gets no resize event.
   window_layout(st);
   startup_after_show(st, file);
+}
+
+void Window::pick_at(float x, float y) {
+  Canvas* canvas = form_->canvas();
+  canvas->set_highlight({});
+  QToolTip::hideText();
+  // A few pixels around the pointer.
+  const PickResult r = pick(st_, x, y, 4 * twips_per_pixel);
+  if (!r.found) return;
+  canvas->set_highlight(r.segments);
+  last_pick_text = r.text;
+  QToolTip::showText(QCursor::pos(), QString::fromStdString(r.text), canvas);
+}
+
+void Window::save_picture() {
+  QString path = QFileDialog::getSaveFileName(form_.get(), QStringLiteral("画像を保存"),
+                                              QString::fromStdString(st_.settings.last_folder),
+                                              QStringLiteral("PNG (*.png)"));
+  if (path.isEmpty()) return;
+  if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
+  if (!save_picture_to(path.toStdString()))
+    platform_.message_box("画像を保存できません: " + path.toStdString());
+}
+
+bool Window::save_picture_to(const std::string& path) {
+  return form_->canvas()->picture().save(QString::fromStdString(path), "PNG");
 }
 
 void Window::exit_clicked() {

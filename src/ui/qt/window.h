@@ -24,6 +24,9 @@ class Window {
   // Settings load and everything before the window shows, the window, then
   // the extents and the first drawing of file (empty: no file).
   void start(const std::string& file);
+  // The same with the window made width x height pixels before it shows
+  // (0: as the settings say); --render draws this way.
+  void start(const std::string& file, int width_px, int height_px);
 
   // The exit button "終　了": saves the settings, then shuts down.
   void exit_clicked();
@@ -31,6 +34,14 @@ class Window {
   // A run in progress stops at its next test; the event loop then ends.
   void shutdown();
   bool is_shut_down() const { return shut_down_; }
+
+  // A click on the canvas with no mouse mode: the block that drew the
+  // nearest segment is shown in a tooltip and its segments highlighted.
+  void pick_at(float x, float y);
+  std::string last_pick_text;  // what the last pick showed
+  // The save-picture command of the panel's menu: the canvas as a PNG.
+  void save_picture();
+  bool save_picture_to(const std::string& path);
 
   // What ends the program; by default the application's event loop.
   std::function<void()> end_program;
@@ -48,6 +59,7 @@ class Window {
   MainState st_;
   std::string settings_path_;
   bool shut_down_ = false;
+  bool pick_pending_ = false;
 };
 
 // True when a window can be shown: a display is named, or a Qt platform

@@ -1,0 +1,106 @@
+// Picking a block in the window, the save-picture command, and --render
+// drawing exactly what the window shows.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "ui/qt/canvas.h"
+#include "window_harness.h"
+
+namespace kolvex {
+namespace {
+
+using test::TestWindow;
+using test::write_bytes;
+
+// Plan view, 1 mm = 100 twips on the canvas, origin at (1500, 4500) twips.
+const char* plan_ini =
+    "[Window]\r\nTop=0\r\nLeft=0\r\nWidth=12000\r\nHeght=10500\r\nVang1=0\r\nVang2=0\r\n"
+    "vpos1=1500\r\nvpos2=4500\r\nvscale=0.1\r\n[Etc]\r\nDraw_wait=0\r\n";
+
+QPoint at_mm(double x, double y) {
+  return QPoint(static_cast<int>((1500 + 100 * x) / 15), static_cast<int>((4500 - 100 * y) / 15));
+}
+
+void click_canvas(TestWindow& t, QPoint p) {
+  QTest::mouseClick(t.form().canvas(), Qt::LeftButton, Qt::NoModifier, p);
+  TestWindow::settle();
+}
+
+TEST(PickInWindow, AClickShowsTheBlockAndHighlightsItsSegments) {
+  std::string nc = write_bytes("pick.nc",
+                               "G90G01F100\nM98P10L2\nM30\nO10\nG91X20.\nY10.\nM99\n");
+  TestWindow t(std::string(plan_ini), nc);
+  qt::Window& w = *t.window;
+  // the second repetition's X move runs from (20, 10) to (40, 10)
+  click_canvas(t, at_mm(30, 10));
+  EXPECT_EQ(w.last_pick_text, "行 5: G91X20.\nO10 (L 2/2) ← 行 2: M98P10L2");
+  ASSERT_EQ(t.form().canvas()->highlight().size(), 1u);
+  // highlighted above the image, which is untouched
+  const QImage before = t.image().copy();
+  EXPECT_NE(t.form().canvas()->picture(), before);
+
+  // a click on empty canvas shows nothing and clears the highlight
+  w.last_pick_text.clear();
+  click_canvas(t, at_mm(30, 50));
+  EXPECT_EQ(w.last_pick_text, "");
+  EXPECT_TRUE(t.form().canvas()->highlight().empty());
+
+  // a redraw clears it too
+  click_canvas(t, at_mm(30, 10));
+  EXPECT_FALSE(t.form().canvas()->highlight().empty());
+  QTest::mouseClick(t.w<QPushButton>(Ctl::Command12), Qt::LeftButton);
+  TestWindow::settle();
+  EXPECT_TRUE(t.form().canvas()->highlight().empty());
+}
+
+TEST(PickInWindow, ADragOrAMouseModeIsNoPick) {
+  std::string nc = write_bytes("pick2.nc", "G90G01F100\nX20.\n");
+  TestWindow t(std::string(plan_ini), nc);
+  QTest::mouseClick(t.w<QPushButton>(Ctl::Command7), Qt::LeftButton);  // move mode
+  click_canvas(t, at_mm(10, 0));
+  EXPECT_EQ(t.window->last_pick_text, "");
+}
+
+TEST(SavePicture, WritesWhatTheCanvasShows) {
+  std::string nc = write_bytes("save.nc", "G90G00X10.\nG01Y10.F100\n");
+  TestWindow t(std::string(plan_ini), nc);
+  std::string out = (test::qt_temp_dir() / "saved.png").string();
+  ASSERT_TRUE(t.window->save_picture_to(out));
+  QImage saved(QString::fromStdString(out));
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), t.form().canvas()->picture());
+}
+
+TEST(Render, PngIsTheWindowsCanvasPixelForPixel) {
+  const std::string ini_text =
+      "[Window]\r\nTop=0\r\nLeft=0\r\nWidth=9600\r\nHeght=7200\r\n[Etc]\r\nDraw_wait=0\r\n";
+  std::string ini = write_bytes("render.ini", ini_text);
+  std::string nc = std::string(KOLVEX_EXAMPLES_DIR) + "/mc_plate.nc";
+  TestWindow t(ini_text, nc);
+  const QImage window_canvas = t.form().canvas()->picture();
+  ASSERT_EQ(window_canvas.size(), QSize(640, 480));
+  int drawn = 0;
+  for (int y = 0; y < window_canvas.height(); ++y)
+    for (int x = 0; x < window_canvas.width(); ++x)
+      drawn += (window_canvas.pixel(x, y) & 0xFFFFFF) == 0x00FFFF;  // tool colour 1
+  EXPECT_GT(drawn, 500);
+
+  std::string out = (test::qt_temp_dir() / "render.png").string();
+  std::ostringstream o, e;
+  install_png_renderer();
+  ASSERT_EQ(run_cli({"--render", "--ini", ini, nc, "-o", out}, o, e), 0) << e.str();
+  QImage rendered = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(rendered, window_canvas);
+
+  // --size sets the picture's size; --fit fits the drawing into it
+  ASSERT_EQ(run_cli({"--render", "--ini", ini, "--size", "320x240", "--fit", nc, "-o", out}, o, e),
+            0);
+  rendered = QImage(QString::fromStdString(out));
+  EXPECT_EQ(rendered.size(), QSize(320, 240));
+}
+
+}  // namespace
+}  // namespace kolvex
