@@ -9,7 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
   fonts-ipafont-gothic fontconfig
   xvfb xauth x11-apps imagemagick
+  chromium python3
   hyperfine
+  clang libclang-rt-dev llvm
 )
 
 missing=()

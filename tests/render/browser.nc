@@ -1,0 +1,24 @@
+(lines in several tool colours, a hole, an arc)
+G90 G00 X0 Y0 Z10.
+T1
+G01 Z0 F500
+G01 X100.
+G01 Y60.
+G01 X0
+G01 Y0
+T2
+G01 X20. Y20.
+G01 X80.
+G01 Y40.
+G01 X20.
+T3
+G01 X50. Y50.
+G01 X60. Y10.
+G01 X90. Y55.
+G02 X10. Y55. R40.
+T4
+G00 Z10.
+G98 G81 X50. Y30. Z-20. R2.
+X70.
+G80
+M30
