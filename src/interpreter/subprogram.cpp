@@ -96,7 +96,11 @@ void interpret_or_call(MainState& st, const Block& block) {
 }
 
 void subprogram_body(MainState& st) {
-  std::string line;
+  // One line buffer per nesting level, kept from repetition to repetition,
+  // so that a body run many times does not allocate for every run.
+  const std::size_t level = st.calls.size();
+  while (st.body_lines.size() <= level) st.body_lines.emplace_back();
+  std::string& line = st.body_lines[level];
   while (!st.run.stop_requested) {
     const std::size_t offset = st.file.position();
     bool at_end = st.file.read_block(line);

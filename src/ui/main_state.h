@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -78,6 +79,9 @@ struct MainState {
     double repetitions;
   };
   std::vector<CallFrame> calls;
+  // The line buffers of subprogram bodies, one per nesting level (a deque,
+  // so growing it leaves the buffers of the levels below in place).
+  std::deque<std::string> body_lines;
   // O value -> where its first line starts and where its body starts,
   // built once per run at the first subprogram call.
   struct OLine {
