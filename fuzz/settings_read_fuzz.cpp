@@ -85,9 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   startup_before_show(st2, saved_file.path());
   const SettingsSnapshot second = SettingsSnapshot::of(st2, ui2);
   second.check_ranges(bytes);
+  // The geometry is written in single precision: a height of 8E-49 twips
+  // comes back as 0.
   for (std::size_t i = 0; i < first.geometry.size(); ++i)
     if (first.geometry[i] != -1 && second.geometry[i] != -1)
-      KOLVEX_FUZZ_CHECK(close_to(first.geometry[i], second.geometry[i], 7), bytes);
+      KOLVEX_FUZZ_CHECK(close_to(static_cast<float>(first.geometry[i]), second.geometry[i], 7), bytes);
   for (std::size_t i = 0; i < first.numbers.size(); ++i) {
     // The view offset reads -1 as "the middle of the canvas": a value
     // that rounds to -1 at 15 digits comes back as the middle.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,12 @@ std::string garbage(std::size_t n, unsigned seed) {
 // is read on to its end and this move is made.
 const std::string sentinel = "\nG80\nG01G90X12.345Y6.789Z0.\n";
 const Triple sentinel_pos{12345, 6789, 0};
+
+// A program started with a settings file, without a window.
+struct Loaded {
+  HeadlessPlatform ui;
+  MainState st{ui};
+};
 
 // The user's hand on the stop button: presses it at the given pump of the
 // event loop (0: never) and counts the pumps that follow, which must be
@@ -155,6 +162,7 @@ TEST_P(HostileProgram, IsReadAsFarAsItFitsAndTheRunEnds) {
     EXPECT_EQ(label4, "  G01G90X12.345Y6.789Z0.");
   }
   c.expect(h, stop);
+  std::filesystem::remove(h.st.run.current_file);  // some are 50 MB
 }
 
 const ProgramCase program_cases[] = {
@@ -390,6 +398,53 @@ INSTANTIATE_TEST_SUITE_P(Table, FileChangedDuringRun,
                          ::testing::Values(FileChange{"Deleted", true}, FileChange{"Rewritten", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Things in the place of a program file that are no file to read: a
+// directory, a pipe (opening it would wait for a writer for ever), a
+// device that never ends, nothing at all. The user is told, and the
+// program stays usable; the same in the command-line report.
+class NotAProgramFile : public ::testing::TestWithParam<const char*> {};
+
+std::string special_file(const std::string& kind) {
+  namespace fs = std::filesystem;
+  if (kind == "Directory") {
+    fs::path d = test::temp_dir() / "a-directory.nc";
+    fs::create_directories(d);
+    return d.string();
+  }
+  if (kind == "Pipe") {
+    fs::path p = test::temp_dir() / ("a-pipe-" + std::to_string(::getpid()) + ".nc");
+    ::mkfifo(p.c_str(), 0600);
+    return p.string();
+  }
+  if (kind == "EndlessDevice") return "/dev/zero";
+  return (test::temp_dir() / "missing.nc").string();
+}
+
+TEST_P(NotAProgramFile, IsReportedAndTheProgramStaysUsable) {
+  const std::string path = special_file(GetParam());
+  Harness h;
+  h.st.run.current_file = path;
+  full_redraw(h.st);
+  ASSERT_EQ(h.ui.messages.size(), 1u);
+  EXPECT_EQ(h.ui.messages[0], "ファイルを開けません " + path);
+  EXPECT_FALSE(h.st.run.running);
+  EXPECT_TRUE(h.ui.enabled(Ctl::Command20));
+  EXPECT_TRUE(h.segs.empty());
+
+  std::ostringstream out, err;
+  EXPECT_EQ(run_cli({"--report", path}, out, err), 1);
+  EXPECT_EQ(err.str(), "ファイルを開けません " + path + "\n");
+
+  // As the settings file it reads as a missing file: all defaults.
+  Loaded l;
+  startup_before_show(l.st, path);
+  EXPECT_EQ(l.st.settings.rapid_rate, 5000);
+  EXPECT_EQ(l.ui.slider_value(Ctl::Slider1), -30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NotAProgramFile,
+                         ::testing::Values("Directory", "Pipe", "EndlessDevice", "Missing"));
+
 // The inputs the fuzz targets found faults with, and any other program
 // kept in tests/hostile/: each runs to its end on both machine kinds.
 TEST(HostileProgramFile, KeptReproducersRunToTheirEnd) {
@@ -420,14 +475,11 @@ TEST(HostileProgramFile, ReportOfAnAbsurdMachiningTime) {
 // ---------------------------------------------------------------------------
 // Settings files
 
-struct Loaded {
-  HeadlessPlatform ui;
-  MainState st{ui};
-};
-
 void load_bytes(Loaded& l, const std::string& bytes) {
   static int n = 0;
-  startup_before_show(l.st, test::write_file("hostile" + std::to_string(n++) + ".ini", bytes));
+  const std::string path = test::write_file("hostile" + std::to_string(n++) + ".ini", bytes);
+  startup_before_show(l.st, path);
+  std::filesystem::remove(path);
 }
 
 // No control is given a value it cannot show.
@@ -613,6 +665,24 @@ const SettingsCase settings_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileSettings, ::testing::ValuesIn(settings_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostileSettingsFile, DrawWaitOfAnySizeIsAWholeNumberOfMilliseconds) {
+  const struct {
+    const char* text;
+    std::vector<int> sleeps;
+  } cases[] = {
+      {"1E300", {INT_MAX, INT_MAX}},  // the longest wait the platform can sleep
+      {"-5", {}},
+      {"2.5", {2, 2}},  // halves to even
+      {"0.5", {}},
+  };
+  for (const auto& c : cases) {
+    Harness h(std::string("[Etc]\nDraw_wait=") + c.text + "\n");
+    h.set_file("G01X1.\nX2.\n");
+    command18_click(h.st);  // a normal run, which waits after each block
+    EXPECT_EQ(h.ui.sleeps, c.sleeps) << c.text;
+  }
+}
 
 TEST(HostileSettingsFile, ALineBreakInATextCannotAddAKey) {
   // A folder name may hold a line break; written as it is it would put a

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include <sys/stat.h>
 
 #include "common/number_text.h"
 #include "common/sjis.h"
@@ -10,20 +13,29 @@ namespace kolvex {
 
 bool ProgramFile::open(const std::string& path) {
   close();
+  // Only a regular file is a program: opening a pipe waits for someone to
+  // write to it, and a device such as /dev/zero never ends.
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   std::string data;
-  // One allocation of the file's size instead of a doubling buffer: a
-  // large program then takes its own size in memory, not up to twice it.
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0) data.reserve(static_cast<std::size_t>(size));
-    std::rewind(f);
+  bool failed = false;
+  try {
+    // One allocation of the file's size instead of a doubling buffer: a
+    // large program then takes its own size in memory, not up to twice it.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+      const long size = std::ftell(f);
+      if (size > 0) data.reserve(static_cast<std::size_t>(size));
+      std::rewind(f);
+    }
+    char buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  } catch (const std::bad_alloc&) {
+    failed = true;  // larger than the memory left: the file cannot be opened
   }
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool failed = std::ferror(f) != 0;
+  failed = std::ferror(f) != 0 || failed;
   std::fclose(f);
   if (failed) return false;
   open_bytes(std::move(data));

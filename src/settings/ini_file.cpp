@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/sjis.h"
@@ -53,14 +55,25 @@ std::string value_text(std::string_view value) {
 
 bool IniFile::load(const std::string& path) {
   lines_.clear();
+  // A pipe or a device in the file's place would block the start or never
+  // end; it reads as a missing file.
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   std::string data;
-  char buf[1 << 14];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  std::fclose(f);
-  parse(data);
+  try {
+    char buf[1 << 14];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    std::fclose(f);
+    parse(data);
+  } catch (const std::bad_alloc&) {
+    // larger than the memory left: read as missing
+    std::fclose(f);
+    lines_.clear();
+    return false;
+  }
   return true;
 }
 

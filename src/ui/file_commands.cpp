@@ -39,11 +39,13 @@ std::uint32_t next_code_point(std::string_view s, std::size_t& i) {
 // next-line control and the Unicode separators.
 bool is_space(std::uint32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool contains_ignoring_case(std::string_view hay, std::string_view needle) {
   if (needle.empty()) return true;
@@ -101,8 +103,8 @@ std::string learn_extension(const std::string& file_filter, const std::string& f
 void command1_click(MainState& st) {
   cancel_mouse_mode(st);
   st.mouse.mouse_mode = 0;
-  auto choice = st.ui.open_file_dialog(st.settings.last_folder,
-                                       filter_pairs(open_dialog_filter_text(st.settings.file_filter)));
+  auto choice = st.ui.open_file_dialog(
+      st.settings.last_folder, filter_pairs(open_dialog_filter_text(st.settings.file_filter)));
   if (!choice || choice->full_path.empty()) return;
   set_current_file(st, choice->full_path);
   st.settings.last_folder = std::filesystem::path(choice->full_path).parent_path().string();

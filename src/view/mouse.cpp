@@ -41,7 +41,9 @@ void picture1_mouse_down(MainState& st, MouseButton b, float x, float y) {
   }
 }
 
-void frame1_mouse_down(MainState& st) { cancel_mouse_mode(st); }
+void frame1_mouse_down(MainState& st) {
+  cancel_mouse_mode(st);
+}
 
 void picture1_mouse_move(MainState& st, float x, float y) {
   MouseState& m = st.mouse;
@@ -69,8 +71,8 @@ void picture1_mouse_move(MainState& st, float x, float y) {
       ui.canvas_clear();
       ui.set_slider_value(Ctl::Slider1, rotated_value(m.drag_start_angle1, m.drag_start_x,
                                                       m.drag_last_x, -180, 180));
-      ui.set_slider_value(Ctl::Slider2, rotated_value(m.drag_start_angle2, m.drag_start_y,
-                                                      m.drag_last_y, 0, 90));
+      ui.set_slider_value(Ctl::Slider2,
+                          rotated_value(m.drag_start_angle2, m.drag_start_y, m.drag_last_y, 0, 90));
       m.drag_last_x = x;
       m.drag_last_y = y;
       break;

@@ -25,9 +25,15 @@ void centre_origin(ViewState& v) {
 
 }  // namespace
 
-void command5_click(MainState& st) { set_mouse_mode(st, 1, Pointer::crosshair); }
-void command7_click(MainState& st) { set_mouse_mode(st, 2, Pointer::size_all); }
-void command13_click(MainState& st) { set_mouse_mode(st, 3, Pointer::size_all); }
+void command5_click(MainState& st) {
+  set_mouse_mode(st, 1, Pointer::crosshair);
+}
+void command7_click(MainState& st) {
+  set_mouse_mode(st, 2, Pointer::size_all);
+}
+void command13_click(MainState& st) {
+  set_mouse_mode(st, 3, Pointer::size_all);
+}
 
 void command6_click(MainState& st) {
   ViewState& v = st.view;
@@ -59,10 +65,18 @@ void view_preset(MainState& st, int slider1, int slider2) {
   full_redraw(st);
 }
 
-void command14_click(MainState& st) { view_preset(st, 0, 0); }
-void command15_click(MainState& st) { view_preset(st, 0, 90); }
-void command16_click(MainState& st) { view_preset(st, 90, 90); }
-void command17_click(MainState& st) { view_preset(st, -45, 60); }
+void command14_click(MainState& st) {
+  view_preset(st, 0, 0);
+}
+void command15_click(MainState& st) {
+  view_preset(st, 0, 90);
+}
+void command16_click(MainState& st) {
+  view_preset(st, 90, 90);
+}
+void command17_click(MainState& st) {
+  view_preset(st, -45, 60);
+}
 
 std::optional<FitResult> fit_view(const ViewState& v, const Extents& e) {
   const double W = v.canvas_width, H = v.canvas_height, L = v.canvas_left;

@@ -1,5 +1,7 @@
 // View commands, mouse gestures and file commands on the headless platform:
 // the arithmetic and the order of effects, without any window system.
+#include "view/view_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "view/mouse.h"
 #include "view/plotting.h"
 #include "view/projection.h"
-#include "view/view_commands.h"
 
 namespace kolvex {
 namespace {
@@ -19,8 +20,7 @@ namespace {
 using test::Harness;
 
 // A square of 100 mm in X and Y drawn as feed moves at Z0.
-const char* square =
-    "O1\nG90G00X0Y0Z0\nG01X100.F100\nY100.\nX0\nY0\nM30\n";
+const char* square = "O1\nG90G00X0Y0Z0\nG01X100.F100\nY100.\nX0\nY0\nM30\n";
 
 struct View : Harness {
   double W() const { return st.view.canvas_width; }
@@ -71,9 +71,9 @@ TEST(ViewCommands, PresetsSetTheirAnglesAndRecomputeTheExtents) {
     int s1, s2;
     double max_h, max_v;  // extents of the square, program units
   } cases[] = {
-      {command14_click, 0, 0, 100000, 100000},    // plan: X, Y
-      {command15_click, 0, 90, 100000, 0},        // front: X, Z
-      {command16_click, 90, 90, 100000, 0},       // side: Y, Z
+      {command14_click, 0, 0, 100000, 100000},                   // plan: X, Y
+      {command15_click, 0, 90, 100000, 0},                       // front: X, Z
+      {command16_click, 90, 90, 100000, 0},                      // side: Y, Z
       {command17_click, -45, 60, 100000 * std::cos(PI / 4), 0},  // height not checked
   };
   for (const C& c : cases) {
@@ -93,7 +93,8 @@ TEST(ViewCommands, PresetsSetTheirAnglesAndRecomputeTheExtents) {
         ++handled;
         inner(s, v);
       };
-      const int s1_before = h.ui.slider_value(Ctl::Slider1), s2_before = h.ui.slider_value(Ctl::Slider2);
+      const int s1_before = h.ui.slider_value(Ctl::Slider1),
+                s2_before = h.ui.slider_value(Ctl::Slider2);
       c.click(h.st);
       EXPECT_EQ(handled, (s1_before != c.s1) + (s2_before != c.s2));
       EXPECT_EQ(h.ui.slider_value(Ctl::Slider1), c.s1);
@@ -117,12 +118,12 @@ TEST(ViewCommands, FitArithmetic) {
     double W, H;
     double scale;  // expected; <0: no change
   } cases[] = {
-      {0, 100000, 0, 10000, 10000, 8000, 0.095},       // width branch
-      {0, 100000, 5, 5, 10000, 8000, 0.095},           // zero height: width branch
-      {0, 10000, 0, 8000, 10000, 8000, 0.95},          // equal ratios: height branch
-      {0, 1000, 0, 10000, 10000, 8000, 0.76},          // height branch
-      {7, 7, 0, 10000, 10000, 8000, 0.76},             // zero width: fitted by its height
-      {7, 7, 3, 3, 10000, 8000, 0.05},                 // a single point: centred only
+      {0, 100000, 0, 10000, 10000, 8000, 0.095},  // width branch
+      {0, 100000, 5, 5, 10000, 8000, 0.095},      // zero height: width branch
+      {0, 10000, 0, 8000, 10000, 8000, 0.95},     // equal ratios: height branch
+      {0, 1000, 0, 10000, 10000, 8000, 0.76},     // height branch
+      {7, 7, 0, 10000, 10000, 8000, 0.76},        // zero width: fitted by its height
+      {7, 7, 3, 3, 10000, 8000, 0.05},            // a single point: centred only
       {99999999, -99999999, 99999999, -99999999, 10000, 8000, -1},  // nothing drawn
   };
   for (const C& c : cases) {
@@ -232,7 +233,7 @@ TEST(ViewCommands, SliderReleaseResetsTheExtentsAndRedraws) {
   View h;
   h.plan_view();
   h.redraw(square);
-  h.ui.set_slider_value(Ctl::Slider2, 90);  // front: the square has no height
+  h.ui.set_slider_value(Ctl::Slider2, 90);        // front: the square has no height
   EXPECT_NEAR(h.st.extents.max_v, 100000, 1e-6);  // only the indicator moved
   slider_released(h.st);
   EXPECT_NEAR(h.st.extents.max_v, 0, 1e-6);
@@ -389,14 +390,14 @@ TEST(Mouse, RotateTrailsThePointerByOneMove) {
   EXPECT_EQ(h.ui.slider_value(Ctl::Slider1), -20);
   picture1_mouse_move(h.st, 5000, 4500);
   EXPECT_EQ(h.ui.slider_value(Ctl::Slider1), -10);
-  EXPECT_EQ(h.ui.slider_value(Ctl::Slider2), 55);   // moving down tilts up
+  EXPECT_EQ(h.ui.slider_value(Ctl::Slider2), 55);  // moving down tilts up
   EXPECT_DOUBLE_EQ(h.st.view.a1, -DEG * -10);
   EXPECT_DOUBLE_EQ(h.st.view.a2, DEG * (90 - 55));
   const int redraws = h.redraws();
   picture1_mouse_up(h.st, 5000, 4500);
   EXPECT_EQ(h.st.mouse.mouse_mode, 3);  // rotate stays
   EXPECT_EQ(h.ui.pointer, Pointer::size_all);
-  EXPECT_EQ(h.redraws(), redraws);      // and nothing is redrawn
+  EXPECT_EQ(h.redraws(), redraws);  // and nothing is redrawn
   // a second drag starts from the current values
   picture1_mouse_down(h.st, MouseButton::left, 0, 0);
   EXPECT_EQ(h.st.mouse.drag_start_angle1, -10);
@@ -517,8 +518,10 @@ TEST(FileCommands, FileChosenWhileARunWaitsRunsTheNewFileFromItsStart) {
   // button; a second wait would mean the old run went on.
   int waits = 0;
   h.ui.on_starved = [&] {
-    if (++waits == 1) command1_click(h.st);
-    else h.st.run.stop_requested = true;
+    if (++waits == 1)
+      command1_click(h.st);
+    else
+      h.st.run.stop_requested = true;
   };
   command18_click(h.st);
   EXPECT_EQ(waits, 1);

@@ -3,14 +3,13 @@
 // that run from the event loop while a run waits inside a click handler.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -68,7 +67,8 @@ struct TestWindow {
                       const std::string& file = "") {
     static int n = 0;
     ini = (qt_temp_dir() / ("w" + std::to_string(++n) + ".ini")).string();
-    if (ini_text) write_bytes(std::filesystem::path(ini).filename().string(), utf8_to_sjis(*ini_text));
+    if (ini_text)
+      write_bytes(std::filesystem::path(ini).filename().string(), utf8_to_sjis(*ini_text));
     window = std::make_unique<qt::Window>(ini);
     window->end_program = [this] { ++ended; };
     qt::QtPlatform& p = window->platform();

@@ -15,7 +15,6 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QUrl>
-
 #include <cmath>
 
 #include "interpreter/runner.h"
@@ -35,10 +34,12 @@ using test::TestWindow;
 using test::write_bytes;
 
 const QRgb black = qRgb(0, 0, 0);
-const QRgb cyan = qRgb(0, 255, 255);     // tool colour 0, &H00FFFF00
-const QRgb yellow = qRgb(255, 255, 0);   // rapid moves, &H0000FFFF
+const QRgb cyan = qRgb(0, 255, 255);    // tool colour 0, &H00FFFF00
+const QRgb yellow = qRgb(255, 255, 0);  // rapid moves, &H0000FFFF
 
-QRgb pixel(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+QRgb pixel(const QImage& img, int x, int y) {
+  return img.pixel(x, y) & 0xFFFFFF;
+}
 
 // The colour somewhere in the rows y-1..y+1 at x (a line at a fraction of
 // a pixel may land on either neighbour).
@@ -58,7 +59,9 @@ int count_colour(const QImage& img, QRgb c) {
   return n;
 }
 
-void click(TestWindow& t, Ctl c) { QTest::mouseClick(t.w<QPushButton>(c), Qt::LeftButton); }
+void click(TestWindow& t, Ctl c) {
+  QTest::mouseClick(t.w<QPushButton>(c), Qt::LeftButton);
+}
 
 // A feed move along X from 0 to 100 mm in tool colour 0.
 const char* x_line = "O1\nG90G00X0Y0Z0\nT1\nG01X100.F100\nM30\n";
@@ -79,20 +82,33 @@ TEST(Form1, EveryControlHasItsNameCaptionAndSize) {
     const char* caption;
     int width, height;  // pixels
   } cases[] = {
-      {Ctl::Command13, "回　転", 65, 21}, {Ctl::Command5, "拡　大", 65, 21},
-      {Ctl::Command6, "縮　小", 65, 21},  {Ctl::Command7, "移　動", 65, 21},
-      {Ctl::Command8, "情報呼出", 65, 21}, {Ctl::Command9, "情報保存", 65, 21},
-      {Ctl::Command12, "中　心", 65, 21}, {Ctl::Command20, "ﾌｨｯﾄ", 41, 20},
-      {Ctl::Command14, "平面", 41, 20},   {Ctl::Command15, "正面", 41, 20},
-      {Ctl::Command16, "側面", 41, 20},   {Ctl::Command17, "斜", 41, 20},
-      {Ctl::Command1, "ファイル", 0, 0},  {Ctl::Command10, "編　集", 0, 0},
-      {Ctl::Command19, "送　信", 0, 0},   {Ctl::Command3, "設　定", 0, 0},
-      {Ctl::Command2, "終　了", 0, 0},    {Ctl::Command4, "■", 0, 0},
-      {Ctl::Check2, "高速表示", 0, 0},    {Ctl::Check3, "Tool STOP", 0, 0},
-      {Ctl::Check4, "ﾂｰﾙ交換で色変更", 0, 0}, {Ctl::Check5, "M98 STOP", 0, 0},
+      {Ctl::Command13, "回　転", 65, 21},
+      {Ctl::Command5, "拡　大", 65, 21},
+      {Ctl::Command6, "縮　小", 65, 21},
+      {Ctl::Command7, "移　動", 65, 21},
+      {Ctl::Command8, "情報呼出", 65, 21},
+      {Ctl::Command9, "情報保存", 65, 21},
+      {Ctl::Command12, "中　心", 65, 21},
+      {Ctl::Command20, "ﾌｨｯﾄ", 41, 20},
+      {Ctl::Command14, "平面", 41, 20},
+      {Ctl::Command15, "正面", 41, 20},
+      {Ctl::Command16, "側面", 41, 20},
+      {Ctl::Command17, "斜", 41, 20},
+      {Ctl::Command1, "ファイル", 0, 0},
+      {Ctl::Command10, "編　集", 0, 0},
+      {Ctl::Command19, "送　信", 0, 0},
+      {Ctl::Command3, "設　定", 0, 0},
+      {Ctl::Command2, "終　了", 0, 0},
+      {Ctl::Command4, "■", 0, 0},
+      {Ctl::Check2, "高速表示", 0, 0},
+      {Ctl::Check3, "Tool STOP", 0, 0},
+      {Ctl::Check4, "ﾂｰﾙ交換で色変更", 0, 0},
+      {Ctl::Check5, "M98 STOP", 0, 0},
       {Ctl::Check1, "SingleSTEP", 0, 0},
-      {Ctl::Frame1, "", 481, 137},        {Ctl::Slider1, "", 145, 25},
-      {Ctl::Slider2, "", 25, 166},        {Ctl::Text1, "ViewScale : 1.00", 130, 17},
+      {Ctl::Frame1, "", 481, 137},
+      {Ctl::Slider1, "", 145, 25},
+      {Ctl::Slider2, "", 25, 166},
+      {Ctl::Text1, "ViewScale : 1.00", 130, 17},
   };
   for (const C& c : cases) {
     QWidget* w = t.form().control(c.c);
@@ -133,8 +149,10 @@ TEST(Form1, RunPicturesAreBlackOnTransparent) {
     for (int y = 0; y < 19; ++y)
       for (int x = 0; x < 25; ++x) {
         const QRgb c = img.pixel(x, y);
-        if (qAlpha(c) == 0) ++clear;
-        else if ((c & 0xFFFFFF) == 0) ++black_px;
+        if (qAlpha(c) == 0)
+          ++clear;
+        else if ((c & 0xFFFFFF) == 0)
+          ++black_px;
       }
     EXPECT_GT(black_px, 40);
     EXPECT_EQ(black_px + clear, 25 * 19);  // nothing grey, nothing coloured
@@ -209,7 +227,8 @@ TEST_F(CanvasFixture, LineStylesAtWidthOneOnly) {
 }
 
 TEST_F(CanvasFixture, InvertTwiceRestoresEveryByte) {
-  for (int i = 0; i < 20; ++i) c->line(i * 100, 0, 3000 - i * 80, 1500, 0x123456 * (i + 1) & 0xFFFFFF);
+  for (int i = 0; i < 20; ++i)
+    c->line(i * 100, 0, 3000 - i * 80, 1500, 0x123456 * (i + 1) & 0xFFFFFF);
   const QImage before = c->image().copy();
   c->set_draw_mode(DrawMode::invert);
   for (int pass = 0; pass < 2; ++pass) {
@@ -341,8 +360,8 @@ TEST(Runs, SingleStepProcessesOneBlockPerClick) {
 
 TEST(Runs, ToolStopWaitsAtEveryToolAndRunContinues) {
   TestWindow t;
-  t.st().run.current_file = write_bytes(
-      "tools.nc", "O1\nG90G00X0Y0Z0\nT1M06\nG01X10.F100\nT2M06\nG01X20.\nM30\n");
+  t.st().run.current_file =
+      write_bytes("tools.nc", "O1\nG90G00X0Y0Z0\nT1M06\nG01X10.F100\nT2M06\nG01X20.\nM30\n");
   QTest::keyClick(t.w(Ctl::Check3), Qt::Key_Space);
   ASSERT_EQ(t.ui().check_value(Ctl::Check3), 1);
   std::vector<std::string> shown;
@@ -415,9 +434,8 @@ TEST(Runs, AFileDroppedDuringARunIsDrawnFromItsStart) {
   const std::string third = write_bytes("third.nc", "O3\nG90G01Y50.F100\nM30\n");
   Script s(t.st());
   s.when_waiting([&] {
-    drop_files(t.form().canvas(),
-               {QUrl::fromLocalFile(QString::fromStdString(second)),
-                QUrl::fromLocalFile(QString::fromStdString(third))});
+    drop_files(t.form().canvas(), {QUrl::fromLocalFile(QString::fromStdString(second)),
+                                   QUrl::fromLocalFile(QString::fromStdString(third))});
   });
   s.start();
   click(t, Ctl::Command11);
@@ -456,10 +474,29 @@ TEST(Runs, ClosingTheWindowDuringAWaitEndsTheProgram) {
   EXPECT_FALSE(std::filesystem::exists(t.ini + ".tmp"));
 }
 
+TEST(Runs, TheExitButtonDuringAWaitSavesAndEnds) {
+  TestWindow t;
+  t.st().run.current_file = write_bytes("exit.nc", "O1\nG90G01X10.F100\nX20.\nM30\n");
+  Script s(t.st());
+  s.when_waiting([&] { click(t, Ctl::Command2); });
+  s.start();
+  click(t, Ctl::Command11);
+  ASSERT_TRUE(s.done());
+  EXPECT_FALSE(s.timed_out());
+  EXPECT_EQ(t.ended, 1);
+  EXPECT_FALSE(t.st().run.running);
+  EXPECT_EQ(t.st().stats.blocks_read, 1);  // the run went no further
+  const std::string saved = test::read_bytes(t.ini);
+  EXPECT_NE(saved.find("Step1=1\r\n"), std::string::npos);  // single step was on
+  EXPECT_NE(saved.find("[MCN]"), std::string::npos);
+}
+
 // --- view commands as pixels ------------------------------------------------------
 
 // Canvas pixel of a canvas position in twips.
-int px(double twips) { return static_cast<int>(std::floor(twips / 15)); }
+int px(double twips) {
+  return static_cast<int>(std::floor(twips / 15));
+}
 
 TEST(ViewPixels, PresetZoomOutFitAndTypedScale) {
   TestWindow t;
@@ -504,10 +541,19 @@ TEST(ViewPixels, SliderMovesTheIndicatorAndRedrawsOnRelease) {
   const auto& l1 = t.form().canvas()->overlay_line(0);
   EXPECT_NEAR(l1.x2 - l1.x1, 700 * std::cos(DEG * 30), 1e-3);
   EXPECT_EQ(t.image(), plan);  // only the indicator moved
-  // a click on the groove pages the slider; the release redraws
+  // dragging the thumb turns the view; the release redraws
   QStyleOptionSlider opt;
   opt.initFrom(s1);
-  QTest::mouseClick(s1, Qt::LeftButton, {}, QPoint(s1->width() - 3, s1->height() / 2));
+  opt.orientation = s1->orientation();
+  opt.minimum = s1->minimum();
+  opt.maximum = s1->maximum();
+  opt.sliderPosition = opt.sliderValue = s1->value();
+  const QPoint thumb =
+      s1->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s1).center();
+  QTest::mousePress(s1, Qt::LeftButton, {}, thumb);
+  QTest::mouseMove(s1, thumb + QPoint(20, 0));
+  EXPECT_EQ(t.image(), plan);  // still only the indicator while dragging
+  QTest::mouseRelease(s1, Qt::LeftButton, {}, thumb + QPoint(20, 0));
   EXPECT_GT(s1->value(), 30);
   EXPECT_NE(t.image(), plan);
   EXPECT_NEAR(t.st().extents.max_h, 100000 * std::cos(DEG * s1->value()), 1e-6);
@@ -564,6 +610,7 @@ TEST(Gestures, RotateTurnsTheSlidersUntilARightPress) {
   EXPECT_EQ(t.st().mouse.mouse_mode, 3);
   QTest::mousePress(c, Qt::RightButton, {}, QPoint(10, 10));
   EXPECT_EQ(t.st().mouse.mouse_mode, 0);
+  QTest::mouseRelease(c, Qt::RightButton, {}, QPoint(10, 10));
   EXPECT_EQ(t.form().cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -572,6 +619,7 @@ TEST(Gestures, APressOnTheBottomPanelLeavesTheMode) {
   click(t, Ctl::Command5);
   QTest::mousePress(t.w(Ctl::Frame1), Qt::LeftButton, {}, QPoint(470, 130));
   EXPECT_EQ(t.st().mouse.mouse_mode, 0);
+  QTest::mouseRelease(t.w(Ctl::Frame1), Qt::LeftButton, {}, QPoint(470, 130));
   EXPECT_EQ(t.form().cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -583,9 +631,9 @@ std::string expected_ini(int vang1, int vang2, const std::string& vpos1, const s
   std::string s = "[Window]" + r + "Top=30" + r + "Left=45" + r + "Width=12000" + r +
                   "Heght=10500" + r + "Vang1=" + std::to_string(vang1) + r +
                   "Vang2=" + std::to_string(vang2) + r + "vpos1=" + vpos1 + r + "vpos2=" + vpos2 +
-                  r + "vscale=0.05" + r + "Status=" + std::to_string(status) + r + "Tcolor=1" +
-                  r + "Step1=0" + r + "Step2=0" + r + "Step3=0" + r + "Vangs1=0" + r +
-                  "Vangs2=0" + r + "Vposs1=7000" + r + "Vposs2=4250" + r + "Vscales=0.05" + r;
+                  r + "vscale=0.05" + r + "Status=" + std::to_string(status) + r + "Tcolor=1" + r +
+                  "Step1=0" + r + "Step2=0" + r + "Step3=0" + r + "Vangs1=0" + r + "Vangs2=0" + r +
+                  "Vposs1=7000" + r + "Vposs2=4250" + r + "Vscales=0.05" + r;
   s += "[Etc]" + r + "Draw_wait=0" + r + "ｴﾃﾞｨﾀ=gedit" + r + "ﾌｫﾙﾀﾞ=/tmp/ＮＣデータ" + r +
        "ﾌｨﾙﾀ=*.nc" + r + "trans=" + r;
   s += "[Color]" + r;
@@ -649,7 +697,8 @@ TEST(External, EditorGetsTheWholePathAsOneArgument) {
   std::filesystem::create_directories(dir);
   const std::string script = (dir / "fake editor.sh").string();
   write_bytes("editor dir/fake editor.sh",
-              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname "
+              "\"$0\")/args.tmp\"\n"
               "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   const std::string nc = (dir / "a b; touch pwned $(touch pwned2).nc").string();
@@ -674,9 +723,19 @@ TEST(External, EditorGetsTheWholePathAsOneArgument) {
 
 TEST(External, SplittingMatchesTheToolkit) {
   const char* commands[] = {
-      "notepad", "  a  b ", "\"C:/Program Files/ed\" -n", "a\"b c\"d", "say \"\"\"hi\"\"\"",
-      "x\"\"y", "\"unclosed quote", "tab\tsep\nline", "全角　空白", "\"\"\"\"", "a \"\" b",
-      "\"a\"\"b\"", "\"\"\"a\"\" b\"",
+      "notepad",
+      "  a  b ",
+      "\"C:/Program Files/ed\" -n",
+      "a\"b c\"d",
+      "say \"\"\"hi\"\"\"",
+      "x\"\"y",
+      "\"unclosed quote",
+      "tab\tsep\nline",
+      "全角　空白",
+      "\"\"\"\"",
+      "a \"\" b",
+      "\"a\"\"b\"",
+      "\"\"\"a\"\" b\"",
   };
   for (const char* c : commands) {
     QStringList want = QProcess::splitCommand(QString::fromUtf8(c));
