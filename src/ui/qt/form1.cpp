@@ -15,7 +15,12 @@
 namespace kolvex::qt {
 
 int to_pixels(double twips) {
-  return static_cast<int>(std::lround(twips / twips_per_pixel));
+  // Positions follow the view offset, which may lie far off the screen:
+  // a widget a million pixels away is as invisible as one further out.
+  const double px = twips / twips_per_pixel;
+  if (!(px > -1e6)) return px != px ? 0 : -1000000;
+  if (!(px < 1e6)) return 1000000;
+  return static_cast<int>(std::lround(px));
 }
 
 QFont proportional_font(int point_size, bool bold) {
