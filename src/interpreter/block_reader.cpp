@@ -118,10 +118,9 @@ void Block::assign(std::string_view text) {
         ++j;
       }
       comment_close_ = j;
-      i = j == n ? n - 1 : j;  // the ")" itself is seen by the next step
-      if (j < n) {
-        // ")" is not a letter; continue after it
-      }
+      // go on after the ")" (or stop at the end): the loop's ++i steps
+      // over it
+      i = j == n ? n - 1 : j;
     }
   }
 }
