@@ -12,16 +12,6 @@
 
 namespace kolvex::qt {
 
-QColor qcolor_of(Color bgr) {
-  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                static_cast<int>((bgr >> 16) & 0xFF));
-}
-
-Color bgr_of(const QColor& c) {
-  return static_cast<Color>(c.red()) | (static_cast<Color>(c.green()) << 8) |
-         (static_cast<Color>(c.blue()) << 16);
-}
-
 void ClickLabel::mousePressEvent(QMouseEvent* e) {
   pressed_ = e->button() == Qt::LeftButton;
   e->accept();

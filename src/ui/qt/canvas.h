@@ -22,14 +22,13 @@
 #include <vector>
 
 #include "ui/platform.h"
+#include "ui/qt/qt_color.h"
 #include "view/mouse.h"
 
 namespace kolvex::qt {
 
 constexpr double twips_per_pixel = 15;
 
-QColor qcolor_of(Color bgr);
-Color bgr_of(const QColor& c);
 
 // A label that reports a click of the left button (Text1 opens the scale
 // entry this way).

@@ -35,14 +35,6 @@ QFont dialog_font() {
   return f;
 }
 
-QColor to_qcolor(Color c) {
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                static_cast<int>((c >> 16) & 0xFF));
-}
 
-Color from_qcolor(const QColor& c) {
-  return static_cast<Color>(c.red()) | (static_cast<Color>(c.green()) << 8) |
-         (static_cast<Color>(c.blue()) << 16);
-}
 
 }  // namespace kolvex::qt

@@ -6,6 +6,7 @@
 #include <QFont>
 
 #include "ui/platform.h"
+#include "ui/qt/qt_color.h"
 
 class QWidget;
 
@@ -22,8 +23,5 @@ void place(QWidget* w, double left, double top, double width, double height);
 // (fontconfig then substitutes a Japanese face for the kana and kanji).
 QFont dialog_font();
 
-// 0x00BBGGRR to a colour and back.
-QColor to_qcolor(Color c);
-Color from_qcolor(const QColor& c);
 
 }  // namespace kolvex::qt

@@ -164,7 +164,7 @@ void Form2::build_color_frame() {
     auto* s = new ColorSwatch(f);
     s->setObjectName(QString("Picture4_%1").arg(i));
     place(s, l, t, 255, 255);
-    s->set_color(to_qcolor(default_colors[static_cast<std::size_t>(i)]));
+    s->set_color(qcolor_of(default_colors[static_cast<std::size_t>(i)]));
     s->on_click = [this, i] { swatch_clicked(i); };
     s->setAccessibleName(u8(i == color_background  ? "Back Color"
                             : i == color_rapid     ? "G00"
@@ -297,7 +297,7 @@ void Form2::load_step() {
   loading_ = true;
   for (int i = 0; i < color_count; ++i) {
     const Color c = s.colors[static_cast<std::size_t>(i)];
-    if (c != 0xFFFFFFFFu) picture4_[static_cast<std::size_t>(i)]->set_color(to_qcolor(c));
+    if (c != 0xFFFFFFFFu) picture4_[static_cast<std::size_t>(i)]->set_color(qcolor_of(c));
   }
   text3_->setText(u8(s.editor_path));
   text4_->setText(u8(s.file_filter));
@@ -395,7 +395,7 @@ void Form2::swatch_clicked(int index) {
   const auto chosen = st_.ui.color_dialog(st_.settings.colors[i]);
   if (!chosen) return;
   const Color c = *chosen & 0x00FFFFFFu;
-  picture4_[i]->set_color(to_qcolor(c));
+  picture4_[i]->set_color(qcolor_of(c));
   st_.settings.colors[i] = c;
   if (index == color_background) {
     // The canvas takes the colour by clearing to it; the path comes back
