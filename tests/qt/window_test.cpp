@@ -22,9 +22,7 @@
 #include "ui/qt/canvas.h"
 #include "ui/qt/run_pictures.h"
 #include "window_harness.h"
-#ifdef KOLVEX_HAVE_DIALOGS
 #include "ui/qt/dialogs/dialogs.h"
-#endif
 
 namespace kolvex {
 namespace {
@@ -770,7 +768,6 @@ TEST(External, FileDialogOffersTheLearnedPatterns) {
   EXPECT_EQ(qt::QtPlatform::name_filters(filters).back().toStdString(), "すべてのﾌｧｲﾙ (*.*)");
 }
 
-#ifdef KOLVEX_HAVE_DIALOGS
 TEST(Dialogs, VersionEntryOnF1AndInThePanelMenu) {
   TestWindow t;
   qt::destroy_about_dialog();
@@ -807,7 +804,6 @@ TEST(Dialogs, SettingsButtonShowsTheSettingsDialogAndShutdownRemovesIt) {
   t.form().close();
   EXPECT_EQ(qt::settings_dialog(), nullptr);
 }
-#endif
 
 }  // namespace
 }  // namespace kolvex

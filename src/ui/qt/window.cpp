@@ -12,7 +12,7 @@
 #include "interpreter/runner.h"
 #include "settings/settings_file.h"
 #include "ui/file_commands.h"
-#include "ui/qt/dialog_calls.h"
+#include "ui/qt/dialogs/dialogs.h"
 #include "ui/startup.h"
 #include "view/layout.h"
 #include "view/mouse.h"
