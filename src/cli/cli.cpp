@@ -87,13 +87,6 @@ std::string hms(double minutes) {
   return buf;
 }
 
-std::size_t line_number(const std::string& bytes, std::size_t offset) {
-  std::size_t n = 1;
-  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i)
-    if (bytes[i] == '\n') ++n;
-  return n;
-}
-
 int trace(const std::string& ini, const std::string& file, std::ostream& out) {
   Run r;
   start(r, ini);
@@ -179,9 +172,8 @@ int report(const std::string& ini, const std::string& file, std::ostream& out) {
   if (!errs.empty()) {
     ProgramFile f;
     f.open(file);
-    std::string bytes(f.bytes());
     out << " (lines";
-    for (std::size_t off : errs) out << " " << line_number(bytes, off);
+    for (std::size_t off : errs) out << " " << f.line_of(off);
     out << ")";
   }
   out << "\n";

@@ -1,10 +1,11 @@
 #include "interpreter/block_reader.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
-
-#include <sys/stat.h>
 
 #include "common/number_text.h"
 #include "common/sjis.h"
@@ -53,6 +54,12 @@ void ProgramFile::close() {
   data_.shrink_to_fit();
   pos_ = 0;
   open_ = false;
+}
+
+std::size_t ProgramFile::line_of(std::size_t offset) const {
+  const std::size_t end = offset < data_.size() ? offset : data_.size();
+  return 1 + static_cast<std::size_t>(
+                 std::count(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
 }
 
 bool ProgramFile::read_block(std::string& text) {
@@ -198,7 +205,9 @@ std::size_t Block::code_test(std::string_view code) const {
   return chars + 1;
 }
 
-Word word_value(std::string_view block, char letter) { return Block(block).word_value(letter); }
+Word word_value(std::string_view block, char letter) {
+  return Block(block).word_value(letter);
+}
 
 std::size_t code_test(std::string_view block, std::string_view code) {
   return Block(block).code_test(code);

@@ -27,6 +27,8 @@ class ProgramFile {
   std::size_t position() const { return pos_; }
   void set_position(std::size_t p) { pos_ = p < data_.size() ? p : data_.size(); }
   std::string_view bytes() const { return data_; }
+  // 1-based number of the line that the byte at offset belongs to.
+  std::size_t line_of(std::size_t offset) const;
 
   // Reads the next line as a block into text (UTF-8, carriage returns,
   // Ctrl-Z and blanks removed). Returns at_end: true when nothing is left

@@ -4,31 +4,31 @@
 
 namespace kolvex {
 
+const Placement placements[] = {
+    {Ctl::Frame1, 0, 7215, 2055, 2000},     {Ctl::Slider1, 500, 2175, 375, 2470},
+    {Ctl::Slider2, 120, 375, 2495, 4980},   {Ctl::Command13, 570, 975, 315, 4965},
+    {Ctl::Command5, 570, 975, 315, 4615},   {Ctl::Command6, 570, 975, 315, 4265},
+    {Ctl::Command7, 570, 975, 315, 3915},   {Ctl::Command8, 570, 975, 315, 3565},
+    {Ctl::Command9, 570, 975, 315, 3215},   {Ctl::Command12, 570, 975, 315, 2865},
+    {Ctl::Command20, 1635, 615, 300, 4095}, {Ctl::Command14, 1635, 615, 300, 3750},
+    {Ctl::Command15, 1635, 615, 300, 3450}, {Ctl::Command16, 1635, 615, 300, 3150},
+    {Ctl::Command17, 1635, 615, 300, 2850}, {Ctl::Text1, 2760, 1950, 250, 2280},
+    {Ctl::Text2, 2280, 375, 255, 2680},     {Ctl::Text3, 120, 375, 255, 5180},
+};
+const int placement_count = static_cast<int>(sizeof placements / sizeof placements[0]);
+
+const Placement& placement_of(Ctl c) {
+  for (const Placement& p : placements)
+    if (p.ctl == c) return p;
+  return placements[0];
+}
+
 void window_layout(MainState& st) {
   Platform& ui = st.ui;
   const Rect g = ui.window_geometry();
   const double H = g.height, Wd = g.width;
-  auto top = [&](Ctl c, double left, double t) {
-    ui.set_position(c, static_cast<float>(left), static_cast<float>(t));
-  };
-  top(Ctl::Frame1, 0, H - 2000);
-  top(Ctl::Slider1, 500, H - 2470);
-  top(Ctl::Slider2, 120, H - 4980);
-  top(Ctl::Command13, 570, H - 4965);
-  top(Ctl::Command5, 570, H - 4615);
-  top(Ctl::Command6, 570, H - 4265);
-  top(Ctl::Command7, 570, H - 3915);
-  top(Ctl::Command8, 570, H - 3565);
-  top(Ctl::Command9, 570, H - 3215);
-  top(Ctl::Command12, 570, H - 2865);
-  top(Ctl::Command20, 1635, H - 4095);
-  top(Ctl::Command14, 1635, H - 3750);
-  top(Ctl::Command15, 1635, H - 3450);
-  top(Ctl::Command16, 1635, H - 3150);
-  top(Ctl::Command17, 1635, H - 2850);
-  top(Ctl::Text1, 2760, H - 2280);
-  top(Ctl::Text2, 2280, H - 2680);
-  top(Ctl::Text3, 120, H - 5180);
+  for (const Placement& p : placements)
+    ui.set_position(p.ctl, static_cast<float>(p.left), static_cast<float>(H - p.from_bottom));
   st.view.canvas_width = Wd - st.view.canvas_left;
   st.view.canvas_height = H - 2000;
 }

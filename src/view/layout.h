@@ -4,6 +4,8 @@
 // the drawing does not move.
 #pragma once
 
+#include "ui/platform.h"
+
 namespace kolvex {
 
 struct MainState;
@@ -11,6 +13,18 @@ struct MainState;
 // Window design size, twips.
 constexpr double design_width = 14475;
 constexpr double design_height = 12270;
+
+// Where a control of the bottom-anchored layout stands, twips: its left
+// edge and size never change; its top is the window height minus
+// from_bottom.
+struct Placement {
+  Ctl ctl;
+  double left, width, height, from_bottom;
+};
+extern const Placement placements[];
+extern const int placement_count;
+// The placement of c (every control of the table has one).
+const Placement& placement_of(Ctl c);
 
 void window_layout(MainState& st);
 

@@ -34,13 +34,6 @@ std::string line_at(ProgramFile& f, std::size_t offset) {
   return t;
 }
 
-std::size_t line_number(std::string_view bytes, std::size_t offset) {
-  std::size_t n = 1;
-  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i)
-    if (bytes[i] == '\n') ++n;
-  return n;
-}
-
 std::string number(double v) {
   double r = std::nearbyint(v);
   return r == v && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(r)) : std::to_string(v);
@@ -98,7 +91,7 @@ PickResult pick(const MainState& st, float x, float y, float tolerance) {
   if (!f.open(c.run.current_file)) return result;
   result.found = true;
   result.distance = best;
-  result.line = line_number(f.bytes(), best_at.offset);
+  result.line = f.line_of(best_at.offset);
   result.block = line_at(f, best_at.offset);
   result.text = "行 " + std::to_string(result.line) + ": " + result.block;
   for (auto it = best_at.calls.rbegin(); it != best_at.calls.rend(); ++it) {
@@ -106,7 +99,7 @@ PickResult pick(const MainState& st, float x, float y, float tolerance) {
     Word o = word_value(o_line, 'O');
     std::string link = "O" + number(o.val()) + " (L " + number(it->repetition) + "/" +
                        number(it->repetitions) + ") ← 行 " +
-                       std::to_string(line_number(f.bytes(), it->call_offset)) + ": " +
+                       std::to_string(f.line_of(it->call_offset)) + ": " +
                        line_at(f, it->call_offset);
     result.chain.push_back(link);
     result.text += "\n" + link;

@@ -112,29 +112,27 @@ W* Form1::add(Ctl c, W* w) {
 
 namespace {
 
+// The view buttons' captions; where they stand is the layout's table.
 struct ViewButton {
   Ctl ctl;
   const char* caption;
-  double left, width, height, bottom_offset;
 };
 
 constexpr ViewButton view_buttons[] = {
-    {Ctl::Command13, "回　転", 570, 975, 315, 4965},
-    {Ctl::Command5, "拡　大", 570, 975, 315, 4615},
-    {Ctl::Command6, "縮　小", 570, 975, 315, 4265},
-    {Ctl::Command7, "移　動", 570, 975, 315, 3915},
-    {Ctl::Command8, "情報呼出", 570, 975, 315, 3565},
-    {Ctl::Command9, "情報保存", 570, 975, 315, 3215},
-    {Ctl::Command12, "中　心", 570, 975, 315, 2865},
-    {Ctl::Command20, "ﾌｨｯﾄ", 1635, 615, 300, 4095},
-    {Ctl::Command14, "平面", 1635, 615, 300, 3750},
-    {Ctl::Command15, "正面", 1635, 615, 300, 3450},
-    {Ctl::Command16, "側面", 1635, 615, 300, 3150},
-    {Ctl::Command17, "斜", 1635, 615, 300, 2850},
+    {Ctl::Command13, "回　転"}, {Ctl::Command5, "拡　大"},   {Ctl::Command6, "縮　小"},
+    {Ctl::Command7, "移　動"},  {Ctl::Command8, "情報呼出"}, {Ctl::Command9, "情報保存"},
+    {Ctl::Command12, "中　心"}, {Ctl::Command20, "ﾌｨｯﾄ"},    {Ctl::Command14, "平面"},
+    {Ctl::Command15, "正面"},   {Ctl::Command16, "側面"},   {Ctl::Command17, "斜"},
 };
 
 void place(QWidget* w, double left, double top, double width, double height) {
   w->setGeometry(to_pixels(left), to_pixels(top), to_pixels(width), to_pixels(height));
+}
+
+// A control of the layout's table, in a window of the design height.
+void place(QWidget* w, Ctl c) {
+  const Placement& p = placement_of(c);
+  place(w, p.left, design_height - p.from_bottom, p.width, p.height);
 }
 
 QLabel* canvas_text(QLabel* l, const QColor& text, const QFont& font) {
@@ -177,20 +175,19 @@ Form1::Form1() {
 }
 
 void Form1::build_view_controls() {
-  const double H = design_height;
   // On the canvas: the scale display and the two slider values (green)...
   const QFont small = proportional_font(8);
   auto* text1 = add(Ctl::Text1, new ClickLabel(canvas_));
   canvas_text(text1, QColor(0, 255, 0), proportional_font(9));
   text1->setAccessibleName(QStringLiteral("ViewScale"));
   text1->setCursor(Qt::PointingHandCursor);
-  place(text1, 2760, H - 2280, 1950, 250);
+  place(text1, Ctl::Text1);
   auto* text2 = add(Ctl::Text2, new QLabel(canvas_));
   canvas_text(text2, QColor(0, 255, 0), small);
-  place(text2, 2280, H - 2680, 375, 255);
+  place(text2, Ctl::Text2);
   auto* text3 = add(Ctl::Text3, new QLabel(canvas_));
   canvas_text(text3, QColor(0, 255, 0), small);
-  place(text3, 120, H - 5180, 375, 255);
+  place(text3, Ctl::Text3);
   // ...and the axis labels (red, bold), written only by the indicator.
   const char* axes[] = {"X", "Y", "Z"};
   const Ctl axis_labels[] = {Ctl::Text4, Ctl::Text5, Ctl::Text6};
@@ -207,12 +204,12 @@ void Form1::build_view_controls() {
     auto* w = add(b.ctl, new QPushButton(QString::fromUtf8(b.caption), this));
     w->setAccessibleName(w->text());
     w->setFocusPolicy(Qt::TabFocus);
-    place(w, b.left, H - b.bottom_offset, b.width, b.height);
+    place(w, b.ctl);
   }
   auto* s1 = add(Ctl::Slider1, new Slider(Qt::Horizontal, this));
   s1->setRange(-180, 180);
   s1->setAccessibleName(QStringLiteral("回転角"));
-  place(s1, 500, H - 2470, 2175, 375);
+  place(s1, Ctl::Slider1);
   // The tilt slider runs from 0 (plan) at the top to 90 (front) at the
   // bottom, so dragging down tilts the view up, as the rotate drag does.
   auto* s2 = add(Ctl::Slider2, new Slider(Qt::Vertical, this));
@@ -220,7 +217,7 @@ void Form1::build_view_controls() {
   s2->setInvertedAppearance(true);
   s2->setInvertedControls(true);
   s2->setAccessibleName(QStringLiteral("傾き角"));
-  place(s2, 120, H - 4980, 375, 2495);
+  place(s2, Ctl::Slider2);
 }
 
 void Form1::build_panel() {
@@ -231,7 +228,7 @@ void Form1::build_panel() {
   pal.setColor(QPalette::Window, QColor(0, 0, 128));  // navy, &H00800000
   pal.setColor(QPalette::WindowText, Qt::white);
   frame1_->setPalette(pal);
-  place(frame1_, 0, design_height - 2000, 7215, 2055);
+  place(frame1_, Ctl::Frame1);
   QWidget* f = frame1_;
 
   struct PanelButton {
