@@ -226,6 +226,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the record small all the same.
   st.settings.draw_wait_ms = 0;
 
+  // With a scripted user, half the inputs draw as for a window (chords for
+  // pixels only), so that path too only ever hands drawable coordinates.
+  if (o.seed % 2 == 1) ui.claimed_use = CanvasUse::pixels;
+
   User user(st, ui, nc_file, o.nc, o.seed);
   ui.on_pump = [&user](long long n) { user.act(n); };
 
@@ -247,6 +251,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       r = outcome(st, ui, lines, messages);
     }
     KOLVEX_FUZZ_CHECK(same(runs[0], runs[1]), o.nc);
+    // The runs above spare the chords that cannot move the extents; with
+    // every chord computed, all but the count of lines handed to the
+    // canvas must come out the same.
+    ui.claimed_use = CanvasUse::exact;
+    ui.pumps = 0;
+    ui.after_stop = 0;
+    const long long lines = ui.lines_drawn;
+    const std::size_t messages = ui.messages.size();
+    full_redraw(st);
+    check_after_run(st, ui, o.nc);
+    Outcome every_chord = outcome(st, ui, lines, messages);
+    ui.claimed_use.reset();
+    KOLVEX_FUZZ_CHECK(every_chord.lines >= runs[1].lines, o.nc);
+    every_chord.lines = runs[1].lines;
+    KOLVEX_FUZZ_CHECK(same(runs[1], every_chord), o.nc);
+    KOLVEX_FUZZ_CHECK(same_bits(every_chord.extents.max_h, runs[1].extents.max_h) &&
+                          same_bits(every_chord.extents.min_v, runs[1].extents.min_v),
+                      o.nc);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "interpreter/motion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/number_text.h"
@@ -104,6 +105,72 @@ double half_angle(MainState& st, double r, double c, bool flip, bool negative_r)
   return half;
 }
 
+// An arc for a canvas that only makes pixels. The chord ends are found by
+// turning the previous one through the angle between them, which keeps
+// them within some 1e-13 of the radius of the exact points, and
+// consecutive chords are merged while the merged chord stays within an
+// eighth of a pixel of the arc (an arc of radius R pixels needs no more
+// than one chord per 1/sqrt(R) radians for that): a small arc on the
+// screen is drawn with a few chords instead of hundreds that all fall
+// within the same pixels. The merged chords end at every m-th chord end
+// and at the last one, so the arc starts and ends where the exact one does.
+template <class Point>
+void draw_arc_pixels(MainState& st, Triple a, double from, double to, double step,
+                     double reach, const Point& point, Color colour) {
+  // The chord ends of the exact loop: t = from + step + ... while t stays
+  // within to + 1e-7.
+  long long last = 0;
+  double t_last = from;
+  while (t_last + step <= to + 1e-7) {
+    t_last += step;
+    ++last;
+  }
+  const double radius_px = reach * st.view.scale / st.ui.canvas_pixel_twips();
+  double merged = radius_px > 0 ? 1 / std::sqrt(radius_px) : PI / 4;
+  if (!(merged <= PI / 4)) merged = PI / 4;
+  const long long m = std::max(1LL, static_cast<long long>(merged / step));
+  const double cs = std::cos(m * step), sn = std::sin(m * step);
+  double c = std::cos(from), s = std::sin(from);
+  for (long long k = 0; k < last; k += m) {
+    const Triple b = point(c, s);
+    draw_segment(st, a, b, colour);
+    a = b;
+    const double next_c = c * cs - s * sn;
+    s = s * cs + c * sn;
+    c = next_c;
+  }
+  draw_segment(st, a, point(std::cos(t_last), std::sin(t_last)), colour);
+}
+
+// The chord loop of both kinds of arc: chords from the projected point `a`
+// to the points at t = from, from + step, ... up to `to`; point(cos t, sin t)
+// projects the chord end at angle t. Every chord end lies within `reach` of
+// `centre` (drawing coordinates).
+//
+// Each chord end is computed with its own sine and cosine, since the
+// extents, and whatever records the segments, see those exact values. Once
+// the arc lies well inside the extents drawn so far, no chord end can move
+// them, and only the canvas needs the chords: a canvas that draws nothing
+// gets none, and one that only makes pixels gets the arc as the screen can
+// show it (see draw_arc_pixels).
+template <class Point>
+void draw_chords(MainState& st, Triple a, double from, double to, double step,
+                 const Triple& centre, double reach, const Point& point, Color colour) {
+  const CanvasUse use = st.segment_observer ? CanvasUse::exact : st.ui.canvas_use();
+  if (use == CanvasUse::exact || !inside_extents(st, centre[0], centre[1], centre[2], reach)) {
+    for (double t = from; t <= to + 1e-7; t += step) {
+      Triple b = point(std::cos(t), std::sin(t));
+      plot_segment(st, a, b, colour);
+      a = b;
+    }
+    return;
+  }
+  // The first chord starts at a programmed point, which need not lie on
+  // the circle.
+  widen_extents(st, a);
+  if (use == CanvasUse::pixels) draw_arc_pixels(st, a, from, to, step, reach, point, colour);
+}
+
 double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple& we,
               Color colour) {
   const int mode = st.interp.motion_mode;
@@ -142,13 +209,10 @@ double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple
     return straight_chord(st, ws, we, colour);
 
   const Triple& first = mode == 2 ? we : ws;
-  Triple a = project(st, first);
-  double step = (to - from) / n;
-  for (double t = from; t <= to + 1e-7; t += step) {
-    Triple b = project_point(st.view, c1 + r * std::cos(t), c2 + r * std::sin(t), ws[2]);
-    plot_segment(st, a, b, colour);
-    a = b;
-  }
+  const double z = ws[2];
+  draw_chords(st, project(st, first), from, to, (to - from) / n, {c1, c2, z}, r,
+              [&](double c, double s) { return project_point(st.view, c1 + r * c, c2 + r * s, z); },
+              colour);
   return r * std::fabs(from - to);
 }
 
@@ -204,18 +268,14 @@ double arc_vertical(MainState& st, const BlockWords& w, const Triple& ws, const 
   if (n == 0 || !finite(centre[0]) || !finite(centre[1]) || !finite(centre[2]) || !finite(r))
     return straight_chord(st, ws, we, colour);
 
-  auto point = [&](double t) {
-    return project_point(st.view, x_arc ? centre[0] + r * std::cos(t) : centre[0],
-                         y_moves ? centre[1] + r * std::cos(t) : centre[1],
-                         centre[2] + r * std::sin(t));
+  auto point = [&](double c, double s) {
+    return project_point(st.view, x_arc ? centre[0] + r * c : centre[0],
+                         y_moves ? centre[1] + r * c : centre[1], centre[2] + r * s);
   };
-  Triple a = point(from);
-  double step = (to - from) / n;
-  for (double t = from; t <= to + 1e-7; t += step) {
-    Triple b = point(t);
-    plot_segment(st, a, b, colour);
-    a = b;
-  }
+  // The chord ends move by r cos t in up to two horizontal elements and by
+  // r sin t in Z: never farther than r times the square root of 2.
+  draw_chords(st, point(std::cos(from), std::sin(from)), from, to, (to - from) / n, centre,
+              1.5 * r, point, colour);
   return r * std::fabs(from - to);
 }
 

@@ -100,6 +100,12 @@ struct FileChoice {
   std::string file_name;
 };
 
+// What the canvas makes of the lines it is handed, so that the drawing
+// code can spare work that leaves no trace. `exact`: every coordinate is
+// kept (a recording); `pixels`: lines only become pixels, so a point need
+// be right to a small fraction of a pixel; `none`: nothing is drawn.
+enum class CanvasUse { exact, pixels, none };
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -114,6 +120,9 @@ class Platform {
   // Turns the persistent image on or off (on from the end of the settings
   // load until shutdown).
   virtual void canvas_set_persistent(bool on) = 0;
+  virtual CanvasUse canvas_use() const { return CanvasUse::exact; }
+  // The size of a canvas pixel in twips.
+  virtual double canvas_pixel_twips() const { return 15; }
 
   // --- controls ----------------------------------------------------------
   virtual void set_caption(Ctl c, std::string_view text) = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ui/main_state.h"
+#include "view/projection.h"
 
 namespace kolvex {
 
@@ -56,7 +57,7 @@ bool within_reach(double v) { return std::fabs(v) <= canvas_reach; }
 
 }  // namespace
 
-void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
+void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
   const ViewState& v = st.view;
   double x1 = v.scale * p[0] + v.offset_x;
   double y1 = v.offset_y - v.scale * p[1];
@@ -66,17 +67,25 @@ void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour)
       clip_to_reach(x1, y1, x2, y2))
     st.ui.canvas_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                       static_cast<float>(y2), colour);
-  Extents& e = st.extents;
-  if (p[0] < e.min_h) e.min_h = p[0];
-  if (p[0] > e.max_h) e.max_h = p[0];
-  if (q[0] < e.min_h) e.min_h = q[0];
-  if (q[0] > e.max_h) e.max_h = q[0];
-  if (p[1] < e.min_v) e.min_v = p[1];
-  if (p[1] > e.max_v) e.max_v = p[1];
-  if (q[1] < e.min_v) e.min_v = q[1];
-  if (q[1] > e.max_v) e.max_v = q[1];
+}
+
+void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
+  draw_segment(st, p, q, colour);
+  widen_extents(st, p);
+  widen_extents(st, q);
   if (st.segment_observer)
     st.segment_observer({p[0], p[1], q[0], q[1], colour, st.pen_style, st.pen_width});
+}
+
+bool inside_extents(MainState& st, double x, double y, double z, double reach) {
+  // The projection is a rotation, so a point within `reach` projects within
+  // `reach`; the rounding of the point and of its projection is a few units
+  // of the last place of the coordinates, far below the 1e-9 allowed.
+  const Triple centre = project_point(st.view, x, y, z);
+  const Extents& e = st.extents;
+  const double m = reach + 1e-9 * (std::fabs(x) + std::fabs(y) + std::fabs(z) + reach);
+  return centre[0] - m > e.min_h && centre[0] + m < e.max_h && centre[1] - m > e.min_v &&
+         centre[1] + m < e.max_v;
 }
 
 void reset_extents(MainState& st) { st.extents = Extents{}; }

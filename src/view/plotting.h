@@ -3,18 +3,36 @@
 #pragma once
 
 #include "interpreter/interp_state.h"
+#include "ui/main_state.h"
 #include "ui/platform.h"
 
 namespace kolvex {
 
-struct MainState;
-
 // p and q are projected triples; canvas x = scale h + offset_x,
 // canvas y = offset_y - scale v.
 void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour);
+
+// The two halves of plot_segment. draw_segment only hands the line to the
+// canvas; widen_extents only records a projected point as drawn.
+void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour);
+inline void widen_extents(MainState& st, const Triple& p);  // below
+
+// True when the projection of every point within `reach` of the drawing
+// point (x, y, z) lies strictly inside the extents drawn so far, with room
+// to spare for the rounding of any way of computing such a point: plotting
+// points there cannot change the extents.
+bool inside_extents(MainState& st, double x, double y, double z, double reach);
 void reset_extents(MainState& st);
 
 // The canvas pen: style and width stay in force until set again.
 void set_pen(MainState& st, LineStyle style, int width);
+
+inline void widen_extents(MainState& st, const Triple& p) {
+  Extents& e = st.extents;
+  if (p[0] < e.min_h) e.min_h = p[0];
+  if (p[0] > e.max_h) e.max_h = p[0];
+  if (p[1] < e.min_v) e.min_v = p[1];
+  if (p[1] > e.max_v) e.max_v = p[1];
+}
 
 }  // namespace kolvex

@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ class HeadlessPlatform : public Platform {
 
   // --- what was shown ------------------------------------------------------
   bool record_canvas = false;  // keep every line drawn (off: only count)
+  // What the canvas tells the drawing it does with lines: by default
+  // `exact` while recording and `none` otherwise. Claiming `pixels` makes
+  // the drawing do the work it does for a window (the benchmarks measure
+  // it; the tests record what it hands over).
+  std::optional<CanvasUse> claimed_use;
   std::vector<CanvasLine> canvas;
   long long lines_drawn = 0;
   int clears = 0;
@@ -81,6 +87,10 @@ class HeadlessPlatform : public Platform {
   // --- Platform ---------------------------------------------------------
   void canvas_clear() override;
   void canvas_line(float x1, float y1, float x2, float y2, Color c) override;
+  CanvasUse canvas_use() const override {
+    if (claimed_use) return *claimed_use;
+    return record_canvas ? CanvasUse::exact : CanvasUse::none;
+  }
   void canvas_rect(float x1, float y1, float x2, float y2, Color c) override;
   void canvas_set_style(LineStyle s) override { style = s; }
   void canvas_set_width(int px) override { width = px; }
