@@ -44,6 +44,27 @@ TEST(FormatFixed, RoundsHalvesAwayFromZero) {
   EXPECT_EQ(format_fixed(99.96, 1), "100.0");
 }
 
+TEST(FormatFixed, WholeNumbers) {
+  struct Row {
+    double v;
+    int decimals, min_digits;
+    bool optional;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {0, 0, 1, false, "0"},          {-0.0, 2, 1, false, "0.00"},
+      {0, 1, 1, true, ".0"},          {0, 0, 2, false, "00"},
+      {300, 0, 1, true, "300"},       {-7, 0, 3, false, "-007"},
+      {1500, 3, 1, false, "1500.000"}, {999999999999999, 0, 1, false, "999999999999999"},
+      {-999999999999999, 1, 1, false, "-999999999999999.0"},
+      // 16 digits: only 15 are significant, the rest is rounded off
+      {1e15, 0, 1, false, "1000000000000000"},
+      {1234567890123456, 0, 1, false, "1234567890123460"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(format_fixed(r.v, r.decimals, r.min_digits, r.optional), r.shown) << r.v;
+}
+
 TEST(RoundEven, HalvesGoToEven) {
   EXPECT_EQ(round_even(12.5), 12);
   EXPECT_EQ(round_even(13.5), 14);

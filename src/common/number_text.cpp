@@ -114,6 +114,24 @@ int round_even(double v) {
 std::string format_fixed(double v, int decimals, int min_int_digits, bool int_optional) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+  if (decimals >= 0 && std::fabs(v) < 1e15 && v == std::trunc(v)) {
+    // A whole number of at most 15 digits: its 15 significant digits are
+    // exact and nothing is rounded, so the digits are written directly.
+    // Feed, speed and tool words take this path at every block that has one.
+    const auto n = static_cast<unsigned long long>(std::fabs(v));
+    char digits[24];
+    const int len = n == 0 ? 0 : static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    std::string out;
+    if (n != 0 && v < 0) out.push_back('-');
+    if (!int_optional && len < min_int_digits)
+      out.append(static_cast<std::size_t>(min_int_digits - len), '0');
+    out.append(digits, static_cast<std::size_t>(len));
+    if (decimals > 0) {
+      out.push_back('.');
+      out.append(static_cast<std::size_t>(decimals), '0');
+    }
+    return out;
+  }
   // 15 significant digits in exponent form: d.dddddddddddddde±x
   char e[40];
   std::snprintf(e, sizeof e, "%.14e", std::fabs(v));

@@ -116,9 +116,83 @@ void Canvas::end_painter() {
 void Canvas::draw_run() {
   if (run_.empty()) return;
   if (run_tail_) run_.push_back(run_end_);
-  if (painter_.isActive()) painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
+  if (run_rasterised_) {
+    for (std::size_t i = 1; i < run_.size(); ++i)
+      raster_line(run_[i - 1].x(), run_[i - 1].y(), run_[i].x(), run_[i].y(), run_rgb_,
+                  LineStyle::solid);
+  } else if (painter_.isActive()) {
+    painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
+  }
   run_.clear();
   run_tail_ = false;
+}
+
+// A line one pixel wide: one pixel in every column (for a line steeper than
+// 45 degrees, every row) whose centre the line passes, in the row where the
+// line is at that centre; the pixel of the end point is left to the line
+// that goes on from there, as the painter's flat-capped lines do. Dots and
+// dash-dot-dot follow the painter's patterns (1 on, 2 off; 4 on, 2 off,
+// 1 on, 2 off, 1 on, 2 off), counted in pixels from the start of the line.
+// A redraw hands the canvas millions of these, which the painter's general
+// path draws several times slower. Coordinates are pixels, already clipped
+// to the image and its margin.
+void Canvas::raster_line(double x1, double y1, double x2, double y2, QRgb rgb, LineStyle style) {
+  // The pixels may be shared with a copy of the image handed out earlier:
+  // that copy must keep what it showed. The painter then starts again on
+  // the image's own pixels.
+  if (!image_.isDetached()) end_painter();
+  uchar* const bits = image_.bits();
+  const qsizetype bpl = image_.bytesPerLine();
+  const int w = image_.width(), h = image_.height();
+  unsigned pattern = 1, period = 1;
+  if (style == LineStyle::dot) {
+    pattern = 0b001;
+    period = 3;
+  } else if (style == LineStyle::dashdotdot) {
+    pattern = 0b001001001111;
+    period = 12;
+  }
+  const bool steep = std::fabs(y2 - y1) > std::fabs(x2 - x1);
+  // Walk the major axis a (x, or y when steep); b is the other one.
+  const double a1 = steep ? y1 : x1, a2 = steep ? y2 : x2;
+  const double b1 = steep ? x1 : y1, b2 = steep ? x2 : y2;
+  if (a1 == a2) return;
+  const double slope = (b2 - b1) / (a2 - a1);
+  const int a_size = steep ? h : w, b_size = steep ? w : h;
+  // Centres k + 0.5 within [a1, a2) going up, (a2, a1] going down.
+  const int dir = a2 > a1 ? 1 : -1;
+  const int first = dir > 0 ? static_cast<int>(std::ceil(a1 - 0.5))
+                            : static_cast<int>(std::floor(a1 - 0.5));
+  const int stop = dir > 0 ? static_cast<int>(std::ceil(a2 - 0.5))
+                           : static_cast<int>(std::floor(a2 - 0.5));
+  // Only the part of the line within the image; the dash phase still
+  // counts from its start.
+  int lo = first, hi = stop;  // k in [lo, hi) going up, (hi, lo] going down
+  if (dir > 0) {
+    lo = std::max(lo, 0);
+    hi = std::min(hi, a_size);
+    if (lo >= hi) return;
+  } else {
+    lo = std::min(lo, a_size - 1);
+    hi = std::max(hi, -1);
+    if (lo <= hi) return;
+  }
+  unsigned phase = static_cast<unsigned>(std::abs(lo - first)) % period;
+  // floor by truncation: every b here lies above -offset (the image's margin
+  // is a few pixels).
+  constexpr double offset = 65536;
+  const double b0 = b1 - (a1 - 0.5) * slope + offset;
+  for (int k = lo; k != hi; k += dir) {
+    const bool on = (pattern >> phase) & 1u;
+    if (++phase == period) phase = 0;
+    if (!on) continue;
+    const int j = static_cast<int>(b0 + k * slope) - static_cast<int>(offset);
+    if (static_cast<unsigned>(j) >= static_cast<unsigned>(b_size)) continue;
+    if (steep)
+      reinterpret_cast<QRgb*>(bits + k * bpl)[j] = rgb;
+    else
+      reinterpret_cast<QRgb*>(bits + j * bpl)[k] = rgb;
+  }
 }
 
 void Canvas::apply_pen(Color c) {
@@ -142,12 +216,14 @@ void Canvas::apply_pen(Color c) {
     pen_dirty_ = false;
     pen_.setColor(qcolor_of(c));
     pen_bgr_ = c;
+    pen_rgb_ = qcolor_of(c).rgb();
     p.setPen(pen_);
     return;
   }
   if (pen_bgr_ != c) {
     draw_run();
     pen_bgr_ = c;
+    pen_rgb_ = qcolor_of(c).rgb();
     pen_.setColor(qcolor_of(c));
     p.setPen(pen_);
   }
@@ -239,10 +315,15 @@ void Canvas::line(double x1, double y1, double x2, double y2, Color c) {
       run_.assign({a, b});
       run_end_ = b;
       run_tail_ = false;
+      run_rasterised_ = rasterised();
+      run_rgb_ = pen_rgb_;
     }
   } else {
     draw_run();
-    painter().drawLine(QLineF(x1, y1, x2, y2));
+    if (rasterised())
+      raster_line(x1, y1, x2, y2, pen_rgb_, style_);
+    else
+      painter().drawLine(QLineF(x1, y1, x2, y2));
   }
   mark_dirty(x1, y1, x2, y2);
 }

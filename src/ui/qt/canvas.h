@@ -110,6 +110,10 @@ class Canvas : public QWidget {
   void apply_pen(Color c);
   void mark_dirty(double x1, double y1, double x2, double y2);
   void draw_run();
+  // Lines one pixel wide in copy pen are set into the image here rather
+  // than by the painter (see raster_line).
+  bool rasterised() const { return width_ <= 1 && mode_ == DrawMode::copy_pen; }
+  void raster_line(double x1, double y1, double x2, double y2, QRgb rgb, LineStyle style);
 
   QImage image_;
   QPainter painter_;
@@ -126,6 +130,7 @@ class Canvas : public QWidget {
   // chord of every arc.
   double dirty_x0_ = 1, dirty_y0_ = 1, dirty_x1_ = 0, dirty_y1_ = 0;
   Color pen_bgr_ = 0;  // the colour pen_ holds
+  QRgb pen_rgb_ = 0;   // the same as an image pixel
   // Repaints are gathered: a redraw of a long program draws far more lines
   // between two event pumps than a screen can show, and one repaint per
   // pump would cost more than the drawing.
@@ -139,6 +144,8 @@ class Canvas : public QWidget {
   std::vector<QPointF> run_;
   QPointF run_end_;
   bool run_tail_ = false;
+  bool run_rasterised_ = false;  // how the run is drawn, fixed at its start
+  QRgb run_rgb_ = 0;
 };
 
 }  // namespace kolvex::qt
