@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,6 +168,13 @@ void check_block(std::string_view text, std::string_view extra_code) {
                                       "G94", "G96", "G97", "G98", "G99", "G7",  "G8",
                                       "G80", "G81", "G83", "G04", "G0",  "X",   "1."};
   for (const char* c : codes) KOLVEX_FUZZ_CHECK(b.code_test(c) == ref_code_test(text, c), text);
+  // The codes found in one pass give the same answers.
+  static const char* const known[] = {"M98P", "M99", "G7",  "G8",  "G32", "G50", "G90",
+                                      "G91",  "G92", "G94", "G96", "G97", "G98", "G99"};
+  static_assert(std::size(known) == static_cast<std::size_t>(Block::Code::count));
+  for (unsigned c = 0; c < static_cast<unsigned>(Block::Code::count); ++c)
+    KOLVEX_FUZZ_CHECK(b.has(static_cast<Block::Code>(c)) == (ref_code_test(text, known[c]) > 0),
+                      text);
   // A code made of the characters codes are made of, taken from the input.
   std::string code;
   for (char c : extra_code)

@@ -190,13 +190,16 @@ Outcome outcome(const MainState& st, const BudgetPlatform& ui, long long lines_b
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The count of lines handed to the canvas is left out: arcs inside the
+// extents drawn so far are not handed over when nothing records them, and
+// a run starts with the extents of the runs before it.
 bool same(const Outcome& x, const Outcome& y) {
   const InterpState &a = x.interp, &b = y.interp;
   for (int i = 0; i < 3; ++i)
     if (!same_bits(a.start_pos[i], b.start_pos[i]) || !same_bits(a.end_pos[i], b.end_pos[i]) ||
         !same_bits(a.coord_origin[i], b.coord_origin[i]))
       return false;
-  return x.lines == y.lines && x.blocks == y.blocks && x.labels == y.labels &&
+  return x.blocks == y.blocks && x.labels == y.labels &&
          x.messages == y.messages && same_bits(a.machining_time, b.machining_time) &&
          same_bits(a.machining_length, b.machining_length) && a.motion_mode == b.motion_mode &&
          a.tool_color_index == b.tool_color_index && same_bits(x.extents.min_h, y.extents.min_h) &&
@@ -264,7 +267,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Outcome every_chord = outcome(st, ui, lines, messages);
     ui.claimed_use.reset();
     KOLVEX_FUZZ_CHECK(every_chord.lines >= runs[1].lines, o.nc);
-    every_chord.lines = runs[1].lines;
     KOLVEX_FUZZ_CHECK(same(runs[1], every_chord), o.nc);
     KOLVEX_FUZZ_CHECK(same_bits(every_chord.extents.max_h, runs[1].extents.max_h) &&
                           same_bits(every_chord.extents.min_v, runs[1].extents.min_v),

@@ -53,6 +53,27 @@ TEST(CodeTest, FindsSubstringsOutsideTheFirstComment) {
   EXPECT_EQ(code_test("あいG90", "G90"), 3u);
 }
 
+TEST(CodeTest, KnownCodesInOnePassAgreeWithTheSearch) {
+  static const char* const names[] = {"M98P", "M99", "G7",  "G8",  "G32", "G50", "G90",
+                                      "G91",  "G92", "G94", "G96", "G97", "G98", "G99"};
+  // Every block of up to five characters over an alphabet of the codes'
+  // characters, a comment's parentheses and a multi-byte character.
+  const std::string alphabet[] = {"G", "M", "9", "8", "0", "P", "7", "(", ")", "3", "2", "5", "あ"};
+  std::vector<std::string> blocks{""};
+  for (int len = 0; len < 5; ++len) {
+    const std::size_t from = blocks.size();
+    for (std::size_t i = 0; i < from; ++i)
+      if (blocks[i].size() >= static_cast<std::size_t>(len))
+        for (const auto& a : alphabet) blocks.push_back(blocks[i] + a);
+  }
+  for (const std::string& text : blocks) {
+    const Block b(text);
+    for (unsigned c = 0; c < static_cast<unsigned>(Block::Code::count); ++c)
+      ASSERT_EQ(b.has(static_cast<Block::Code>(c)), b.code_test(names[c]) > 0)
+          << text << " " << names[c];
+  }
+}
+
 struct ReadCase {
   std::string bytes;
   std::vector<std::pair<std::string, bool>> blocks;

@@ -73,7 +73,7 @@ double read_number(std::string_view s) {
     exp10 += eneg ? -e : e;
   }
   if (nd == 0) return negative ? -0.0 : 0.0;
-  if (exp10 + nd > 400) return 0.0;          // overflows: not finite
+  if (exp10 + nd > 400) return 0.0;                     // overflows: not finite
   if (exp10 + nd < -400) return negative ? -0.0 : 0.0;  // underflows to 0
   if (nd <= 15 && exp10 >= -22 && exp10 <= 22) {
     // Nearly every address word: at most 15 digits are an exact double and
@@ -120,7 +120,9 @@ std::string format_fixed(double v, int decimals, int min_int_digits, bool int_op
     // Feed, speed and tool words take this path at every block that has one.
     const auto n = static_cast<unsigned long long>(std::fabs(v));
     char digits[24];
-    const int len = n == 0 ? 0 : static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    const int len =
+        n == 0 ? 0
+               : static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
     std::string out;
     if (n != 0 && v < 0) out.push_back('-');
     if (!int_optional && len < min_int_digits)
@@ -150,7 +152,8 @@ std::string format_fixed(double v, int decimals, int min_int_digits, bool int_op
     all.assign(static_cast<std::size_t>(1), '0');  // integer part "0"
     std::string frac(static_cast<std::size_t>(-int_len), '0');
     frac += mant;
-    frac.resize(static_cast<std::size_t>(std::max(frac_needed, static_cast<int>(frac.size()))), '0');
+    frac.resize(static_cast<std::size_t>(std::max(frac_needed, static_cast<int>(frac.size()))),
+                '0');
     all += frac;
     int_len = 1;
   } else {

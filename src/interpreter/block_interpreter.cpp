@@ -109,10 +109,10 @@ void machining_centre_coordinate_setting(MainState& st, const BlockWords& w) {
 
 void lathe_modal_codes(MainState& st, const Block& b, const BlockWords& w) {
   InterpState& s = st.interp;
-  if (b.has("G96")) s.spindle_mode = 96;
-  if (b.has("G97")) s.spindle_mode = 97;
-  if (b.has("G98")) s.lathe_feed_mode = 98;
-  if (b.has("G99")) s.lathe_feed_mode = 99;
+  if (b.has(Block::Code::G96)) s.spindle_mode = 96;
+  if (b.has(Block::Code::G97)) s.spindle_mode = 97;
+  if (b.has(Block::Code::G98)) s.lathe_feed_mode = 98;
+  if (b.has(Block::Code::G99)) s.lathe_feed_mode = 99;
   if (w.X.nonzero()) s.cycle_x = w.X;
   if (w.U.nonzero()) s.cycle_u = w.U;
   if (w.Z.nonzero()) s.cycle_z = w.Z;
@@ -148,11 +148,11 @@ void canned_cycle_codes(MainState& st, const Block& b, const BlockWords& w) {
                {"G82", 82}, {"G83", 83}, {"G84", 84}, {"G85", 85}, {"G86", 86},
                {"G87", 87}, {"G88", 88}, {"G89", 89}};
   // Every cycle code starts with "G7" or "G8"; most blocks have neither.
-  if (b.has("G7") || b.has("G8"))
+  if (b.has(Block::Code::G7) || b.has(Block::Code::G8))
     for (const auto& c : codes)
       if (b.has(c.code)) s.cycle_mode = c.number;
-  if (b.has("G98")) s.return_level_mode = 98;
-  if (b.has("G99")) s.return_level_mode = 99;
+  if (b.has(Block::Code::G98)) s.return_level_mode = 98;
+  if (b.has(Block::Code::G99)) s.return_level_mode = 99;
   if (s.cycle_mode != 80) {
     if (w.Z.nonzero()) s.cycle_z = w.Z;
     if (w.R.nonzero()) s.cycle_r = w.R;
@@ -204,13 +204,13 @@ void block_interpret(MainState& st, const Block& block) {
   }
   // 6. absolute / incremental
   if (set.lathe_mode == 0) {
-    if (block.has("G90")) s.absolute_mode = 1;
-    if (block.has("G91")) s.absolute_mode = 0;
+    if (block.has(Block::Code::G90)) s.absolute_mode = 1;
+    if (block.has(Block::Code::G91)) s.absolute_mode = 0;
   }
   // 7. lathe cycle codes
   if (set.lathe_mode == 1) {
-    if (block.has("G90") || block.has("G92")) s.lathe_cycle = 1;
-    if (block.has("G94")) s.lathe_cycle = 2;
+    if (block.has(Block::Code::G90) || block.has(Block::Code::G92)) s.lathe_cycle = 1;
+    if (block.has(Block::Code::G94)) s.lathe_cycle = 2;
   }
   // 8. feed
   if (w.F.nonzero()) s.current_feed = w.F.value;
@@ -236,10 +236,10 @@ void block_interpret(MainState& st, const Block& block) {
 
   // 11. coordinate setting and lathe modal codes
   bool motion = true;
-  if (set.lathe_mode == 1 && block.has("G50")) {
+  if (set.lathe_mode == 1 && block.has(Block::Code::G50)) {
     lathe_coordinate_setting(st, w);
     motion = false;
-  } else if (set.lathe_mode == 0 && block.has("G92")) {
+  } else if (set.lathe_mode == 0 && block.has(Block::Code::G92)) {
     machining_centre_coordinate_setting(st, w);
     motion = false;
   } else if (set.lathe_mode != 0) {

@@ -99,6 +99,8 @@ bool ProgramFile::read_block(std::string& text) {
 
 void Block::assign(std::string_view text) {
   text_ = text;
+  codes_known_ = false;
+  codes_present_ = 0;
   comment_open_ = comment_close_ = npos;
   first_d_ = first_e_ = npos;
   letter_.fill(0);
@@ -203,6 +205,56 @@ std::size_t Block::code_test(std::string_view code) const {
   for (std::size_t i = 0; i < pos; ++i)
     if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++chars;
   return chars + 1;
+}
+
+void Block::find_codes() const {
+  // One pass over the text outside the comment instead of a search per
+  // code: every known code starts with G or M, and each is looked for
+  // where one of those letters stands. A code never spans the comment,
+  // since its characters are letters and digits and the comment starts
+  // with "(" and ends with ")".
+  using C = Code;
+  std::uint32_t found = 0;
+  auto bit = [](C c) { return 1u << static_cast<unsigned>(c); };
+  const std::size_t n = text_.size();
+  const char* t = text_.data();
+  auto at = [&](std::size_t i) { return i < n ? t[i] : '\0'; };
+  auto scan = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (t[i] == 'G') {
+        const char a = at(i + 1), b = at(i + 2);
+        if (a == '7') found |= bit(C::G7);
+        else if (a == '8') found |= bit(C::G8);
+        else if (a == '3' && b == '2') found |= bit(C::G32);
+        else if (a == '5' && b == '0') found |= bit(C::G50);
+        else if (a == '9') {
+          switch (b) {
+            case '0': found |= bit(C::G90); break;
+            case '1': found |= bit(C::G91); break;
+            case '2': found |= bit(C::G92); break;
+            case '4': found |= bit(C::G94); break;
+            case '6': found |= bit(C::G96); break;
+            case '7': found |= bit(C::G97); break;
+            case '8': found |= bit(C::G98); break;
+            case '9': found |= bit(C::G99); break;
+            default: break;
+          }
+        }
+      } else if (t[i] == 'M' && at(i + 1) == '9') {
+        const char b = at(i + 2);
+        if (b == '9') found |= bit(C::M99);
+        else if (b == '8' && at(i + 3) == 'P') found |= bit(C::M98P);
+      }
+    }
+  };
+  if (comment_open_ == npos) {
+    scan(0, n);
+  } else {
+    scan(0, comment_open_);
+    if (comment_close_ < n) scan(comment_close_, n);
+  }
+  codes_present_ = found;
+  codes_known_ = true;
 }
 
 Word word_value(std::string_view block, char letter) {

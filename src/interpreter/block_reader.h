@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,7 +67,32 @@ class Block {
   std::size_t code_test(std::string_view code) const;
   bool has(std::string_view code) const { return code_test(code) > 0; }
 
+  // The codes the interpreter asks every block about, all found in one
+  // pass at the first question; the same answers as code_test gives.
+  enum class Code : unsigned {
+    M98P,
+    M99,
+    G7,
+    G8,
+    G32,
+    G50,
+    G90,
+    G91,
+    G92,
+    G94,
+    G96,
+    G97,
+    G98,
+    G99,
+    count
+  };
+  bool has(Code c) const {
+    if (!codes_known_) find_codes();
+    return (codes_present_ & (1u << static_cast<unsigned>(c))) != 0;
+  }
+
  private:
+  void find_codes() const;
   // The character at i as the masked working copy shows it.
   char masked(std::size_t i, bool mask_de) const;
 
@@ -75,6 +101,8 @@ class Block {
   std::size_t comment_close_ = npos;  // index of its ")" or text size
   std::size_t first_d_ = npos, first_e_ = npos;
   std::array<std::size_t, 26> letter_{};  // first index + 1, 0 = absent
+  mutable bool codes_known_ = false;
+  mutable std::uint32_t codes_present_ = 0;
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };
 

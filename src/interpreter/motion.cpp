@@ -19,7 +19,7 @@ Color choose_pen(MainState& st, const Block& block) {
   Color colour = s.tool_color_index < 0 ? colors[0] : colors[static_cast<std::size_t>(s.tool_color_index)];
   if (s.motion_mode == 0 && s.cycle_mode == 80) {
     colour = colors[color_rapid];
-    if (st.settings.lathe_mode != 0 && block.has("G32")) {
+    if (st.settings.lathe_mode != 0 && block.has(Block::Code::G32)) {
       style = LineStyle::dashdotdot;  // a thread cut
       width = 2;
     } else {

@@ -86,7 +86,7 @@ void interpret_or_call(MainState& st, std::string_view block) {
 }
 
 void interpret_or_call(MainState& st, const Block& block) {
-  if (block.has("M98P")) {
+  if (block.has(Block::Code::M98P)) {
     const std::size_t saved = st.file.position();
     subprogram_call(st, block.text());
     st.file.set_position(saved);
@@ -106,7 +106,7 @@ void subprogram_body(MainState& st) {
     bool at_end = st.file.read_block(line);
     ++st.stats.blocks_read;
     const Block b(line);
-    if (b.has("M99")) return;
+    if (b.has(Block::Code::M99)) return;
     st.stats.current_block_offset = offset;
     interpret_or_call(st, b);
     if (at_end) return;
