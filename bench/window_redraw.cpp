@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   QApplication app(qargc, argv);
 
   Figures window{};
+  double tail_seconds = 0;
   {
     kolvex::qt::Window w(ini);
     w.start(file);
@@ -102,11 +103,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "window_redraw: no Command17\n");
       return 2;
     }
+    std::vector<double> tails;
     window.seconds = median_seconds(repeats, [&] {
       preset->click();
+      const auto run_end = Clock::now();
       w.form().canvas()->image();  // every pending line drawn into the image
+      tails.push_back(std::chrono::duration<double>(Clock::now() - run_end).count());
       QCoreApplication::processEvents();
     });
+    std::sort(tails.begin(), tails.end());
+    tail_seconds = tails[tails.size() / 2];
     const kolvex::MainState& st = w.state();
     window.blocks = st.stats.blocks_read;
     window.extents = st.extents;
@@ -124,6 +130,8 @@ int main(int argc, char** argv) {
   std::printf("%s: %lld blocks, medians of %d redraws (preset Command17)\n", file.c_str(),
               window.blocks, repeats);
   std::printf("  window (offscreen)            %9.1f ms\n", 1e3 * window.seconds);
+  std::printf("    of which the drawing thread's last lines after the run %.1f ms\n",
+              1e3 * tail_seconds);
   std::printf("  headless, nothing drawn       %9.1f ms\n", 1e3 * none.seconds);
   std::printf("  headless, pixels claimed      %9.1f ms\n", 1e3 * pixels.seconds);
   std::printf("  same blocks, length and extents: %s\n",

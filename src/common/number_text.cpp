@@ -4,13 +4,66 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace kolvex {
 
+namespace {
+
+constexpr double pow10_exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common form of an address word's number, [+-]digits[.digits] with at
+// most 15 significant digits and 22 decimals, ended by anything but a
+// blank, a line feed, a digit, E or D: the digits make an exact integer and
+// one division by an exact power of ten rounds once, as read_number's
+// general path does. False when the text needs the general path.
+bool read_plain_number(std::string_view s, double& out) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  std::uint64_t m = 0;
+  int significant = 0, decimals = 0;
+  bool any_digit = false, point = false;
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (d < 10) {
+      any_digit = true;
+      if (m != 0 || d != 0) {
+        if (++significant > 15) return false;
+      }
+      m = m * 10 + d;
+      if (point) ++decimals;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == 'E' || *p == 'D')) return false;
+  if (decimals > 22) return false;
+  if (!any_digit) {
+    out = 0.0;
+    return true;
+  }
+  double v = static_cast<double>(m);
+  if (decimals > 0) v /= pow10_exact[decimals];
+  out = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 double read_number(std::string_view s) {
+  if (double v; read_plain_number(s, v)) return v;
   std::size_t i = 0;
   const std::size_t n = s.size();
   auto skip_ws = [&] {

@@ -95,7 +95,121 @@ Canvas::Canvas(QWidget* parent) : QWidget(parent) {
 }
 
 Canvas::~Canvas() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    work_ready_.notify_one();
+    thread_.join();
+  }
   end_painter();
+}
+
+// --- the drawing thread ---------------------------------------------------------
+
+namespace {
+constexpr std::size_t commands_per_batch = 1024;
+constexpr std::size_t batches_in_flight = 16;  // the run waits beyond this
+}  // namespace
+
+void Canvas::submit(const Command& c) {
+  if (width() != target_w_ || height() != target_h_) {
+    finish();
+    target_w_ = width();
+    target_h_ = height();
+  }
+  if (open_.capacity() == 0) open_.reserve(commands_per_batch);
+  open_.push_back(c);
+  if (!repaint_armed_) {
+    repaint_armed_ = true;
+    repaint_timer_.start();
+  }
+  if (open_.size() >= commands_per_batch) hand_over();
+}
+
+void Canvas::hand_over() {
+  if (open_.empty()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!thread_.joinable()) thread_ = std::thread([this] { drawing_thread(); });
+  work_done_.wait(lock, [this] { return queue_.size() < batches_in_flight; });
+  queue_.push_back(std::move(open_));
+  if (!spare_.empty()) {
+    open_ = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    open_ = {};
+  }
+  open_.clear();
+  lock.unlock();
+  work_ready_.notify_one();
+}
+
+void Canvas::finish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  work_done_.wait(lock, [this] { return queue_.empty() && !drawing_; });
+  lock.unlock();
+  // What was not handed over yet is drawn here: the thread is idle.
+  for (const Command& c : open_) execute(c);
+  open_.clear();
+}
+
+bool Canvas::pause_drawing() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  paused_ = true;
+  work_done_.wait(lock, [this] { return !drawing_; });
+  return !queue_.empty();
+}
+
+void Canvas::resume_drawing() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = false;
+  }
+  work_ready_.notify_one();
+}
+
+void Canvas::drawing_thread() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [this] { return quit_ || (!paused_ && !queue_.empty()); });
+    if (quit_) return;
+    std::vector<Command> batch = std::move(queue_.front());
+    queue_.pop_front();
+    drawing_ = true;
+    lock.unlock();
+    for (const Command& c : batch) execute(c);
+    batch.clear();
+    lock.lock();
+    spare_.push_back(std::move(batch));
+    drawing_ = false;
+    work_done_.notify_all();
+  }
+}
+
+void Canvas::execute(const Command& c) {
+  if (c.style != style_ || c.width != width_ || c.mode != mode_) {
+    style_ = c.style;
+    width_ = c.width;
+    mode_ = c.mode;
+    pen_dirty_ = true;
+  }
+  if (c.rect)
+    rect_now(c.x1, c.y1, c.x2, c.y2, c.colour);
+  else
+    line_now(c.x1, c.y1, c.x2, c.y2, c.colour);
+}
+
+void Canvas::line(double x1, double y1, double x2, double y2, Color c) {
+  submit({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+          static_cast<float>(y2), c, false, next_style_, static_cast<std::uint8_t>(next_width_),
+          next_mode_});
+}
+
+void Canvas::rect(double x1, double y1, double x2, double y2, Color c) {
+  submit({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+          static_cast<float>(y2), c, true, next_style_, static_cast<std::uint8_t>(next_width_),
+          next_mode_});
 }
 
 QPainter& Canvas::painter() {
@@ -233,7 +347,6 @@ void Canvas::mark_dirty(double x1, double y1, double x2, double y2) {
   if (dirty_x1_ < dirty_x0_) {
     dirty_x0_ = dirty_x1_ = x1;
     dirty_y0_ = dirty_y1_ = y1;
-    if (!repaint_timer_.isActive()) repaint_timer_.start();
   }
   dirty_x0_ = std::min({dirty_x0_, x1, x2});
   dirty_x1_ = std::max({dirty_x1_, x1, x2});
@@ -242,7 +355,14 @@ void Canvas::mark_dirty(double x1, double y1, double x2, double y2) {
 }
 
 void Canvas::flush() {
-  if (dirty_x1_ < dirty_x0_) return;
+  hand_over();
+  // Lines still waiting for the drawing thread get a repaint of their own.
+  repaint_armed_ = pause_drawing();
+  if (repaint_armed_) repaint_timer_.start();
+  if (dirty_x1_ < dirty_x0_) {
+    resume_drawing();
+    return;
+  }
   const int m = 3 + 2;  // the widest pen and a pixel of rounding
   update(QRect(QPoint(static_cast<int>(std::floor(dirty_x0_)) - m,
                       static_cast<int>(std::floor(dirty_y0_)) - m),
@@ -250,6 +370,7 @@ void Canvas::flush() {
                       static_cast<int>(std::ceil(dirty_y1_)) + m)));
   dirty_x0_ = 1;
   dirty_x1_ = 0;
+  resume_drawing();
 }
 
 void Canvas::set_highlight(std::vector<std::array<float, 4>> segments) {
@@ -258,11 +379,15 @@ void Canvas::set_highlight(std::vector<std::array<float, 4>> segments) {
 }
 
 QImage Canvas::picture() {
+  finish();
   flush();
   return grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 void Canvas::clear() {
+  finish();
+  target_w_ = width();
+  target_h_ = height();
   highlight_.clear();
   run_.clear();
   run_tail_ = false;
@@ -272,6 +397,7 @@ void Canvas::clear() {
   dirty_x0_ = 1;
   dirty_x1_ = 0;
   repaint_timer_.stop();
+  repaint_armed_ = false;
   update();
 }
 
@@ -280,7 +406,7 @@ void Canvas::set_back_color(Color c) {
   clear();
 }
 
-void Canvas::line(double x1, double y1, double x2, double y2, Color c) {
+void Canvas::line_now(double x1, double y1, double x2, double y2, Color c) {
   x1 /= twips_per_pixel;
   y1 /= twips_per_pixel;
   x2 /= twips_per_pixel;
@@ -328,7 +454,7 @@ void Canvas::line(double x1, double y1, double x2, double y2, Color c) {
   mark_dirty(x1, y1, x2, y2);
 }
 
-void Canvas::rect(double x1, double y1, double x2, double y2, Color c) {
+void Canvas::rect_now(double x1, double y1, double x2, double y2, Color c) {
   double v[4] = {x1 / twips_per_pixel, y1 / twips_per_pixel, x2 / twips_per_pixel,
                  y2 / twips_per_pixel};
   for (double& d : v)
@@ -347,21 +473,14 @@ void Canvas::rect(double x1, double y1, double x2, double y2, Color c) {
   mark_dirty(left, top, right, bottom);
 }
 
-void Canvas::set_style(LineStyle s) {
-  if (s != style_) pen_dirty_ = true;
-  style_ = s;
-}
+void Canvas::set_style(LineStyle s) { next_style_ = s; }
 
 void Canvas::set_width(int pixels) {
-  if (pixels < 1) pixels = 1;
-  if (pixels != width_) pen_dirty_ = true;
-  width_ = pixels;
+  // Wider than any pen the program asks for is no wider on the screen.
+  next_width_ = std::clamp(pixels, 1, 255);
 }
 
-void Canvas::set_draw_mode(DrawMode m) {
-  if (m != mode_) pen_dirty_ = true;
-  mode_ = m;
-}
+void Canvas::set_draw_mode(DrawMode m) { next_mode_ = m; }
 
 void Canvas::set_overlay_line(int i, float x1, float y1, float x2, float y2) {
   OverlayLine& l = overlay_[static_cast<std::size_t>(i)];
@@ -378,12 +497,22 @@ void Canvas::set_overlay_visible(int i, bool on) {
 }
 
 const QImage& Canvas::image() {
+  finish();
+  target_w_ = width();
+  target_h_ = height();
   end_painter();
   fit_image();
   return image_;
 }
 
 void Canvas::paintEvent(QPaintEvent* e) {
+  pause_drawing();
+  struct Resume {
+    Canvas* c;
+    ~Resume() { c->resume_drawing(); }
+  } resume{this};
+  target_w_ = width();
+  target_h_ = height();
   end_painter();
   fit_image();
   QPainter p(this);
@@ -416,6 +545,9 @@ void Canvas::paintEvent(QPaintEvent* e) {
 }
 
 void Canvas::resizeEvent(QResizeEvent*) {
+  finish();
+  target_w_ = width();
+  target_h_ = height();
   fit_image();
 }
 
@@ -423,8 +555,8 @@ void Canvas::fit_image() {
   // The image only grows, so a window made smaller and then larger again
   // still shows what was drawn. A widget that is not shown gets no resize
   // event, so drawing checks this too.
-  if (image_.width() >= width() && image_.height() >= height()) return;
-  const int w = std::max(image_.width(), width()), h = std::max(image_.height(), height());
+  if (image_.width() >= target_w_ && image_.height() >= target_h_) return;
+  const int w = std::max(image_.width(), target_w_), h = std::max(image_.height(), target_h_);
   end_painter();
   QImage grown(w, h, QImage::Format_RGB32);
   grown.fill(qcolor_of(back_));

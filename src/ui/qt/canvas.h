@@ -8,6 +8,12 @@
 // the image in double precision before they reach the painter, so a path
 // far outside the view (or a non-finite point, which is skipped) costs
 // nothing and cannot overflow the rasteriser.
+//
+// Lines and rectangles are drawn into the image by a thread of the
+// canvas's own, in the order they came, while the run that hands them over
+// goes on computing the next ones: a redraw of a long program hands over
+// millions. Everything that looks at the image (a repaint, image(), a
+// clear, a resize) first waits until every line handed over is drawn.
 #pragma once
 
 #include <QImage>
@@ -17,8 +23,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui/platform.h"
@@ -104,6 +115,46 @@ class Canvas : public QWidget {
   void dropEvent(QDropEvent* e) override;
 
  private:
+  // --- the drawing thread ------------------------------------------------
+  struct Command {
+    float x1, y1, x2, y2;
+    Color colour;
+    bool rect;
+    LineStyle style;
+    std::uint8_t width;
+    DrawMode mode;
+  };
+  void submit(const Command& c);
+  // Hands what was not handed over yet to the drawing thread.
+  void hand_over();
+  // Waits until every command handed over is drawn; the drawing thread is
+  // idle afterwards until the next submit, so the image is ours.
+  void finish();
+  // Holds the drawing thread between two batches (a repaint only needs a
+  // consistent image, not the last line), until resume_drawing(). True
+  // when lines are still waiting to be drawn.
+  bool pause_drawing();
+  void resume_drawing();
+  void drawing_thread();
+  void execute(const Command& c);
+  void line_now(double x1, double y1, double x2, double y2, Color c);
+  void rect_now(double x1, double y1, double x2, double y2, Color c);
+
+  std::vector<Command> open_;  // not yet handed over
+  std::deque<std::vector<Command>> queue_;
+  std::vector<std::vector<Command>> spare_;
+  std::mutex mutex_;
+  std::condition_variable work_ready_, work_done_;
+  bool drawing_ = false, quit_ = false, paused_ = false;
+  std::thread thread_;
+  // The pen as the next command gets it, and the widget size the drawing
+  // thread grows the image to (it does not read the widget).
+  LineStyle next_style_ = LineStyle::solid;
+  int next_width_ = 1;
+  DrawMode next_mode_ = DrawMode::copy_pen;
+  int target_w_ = 1, target_h_ = 1;
+  bool repaint_armed_ = false;
+
   QPainter& painter();
   void end_painter();
   void fit_image();

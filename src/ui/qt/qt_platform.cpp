@@ -118,7 +118,38 @@ void QtPlatform::canvas_set_persistent(bool on) {
 
 // --- controls ----------------------------------------------------------------
 
+QtPlatform::PendingCaption* QtPlatform::word_label(Ctl c) {
+  const int i = static_cast<int>(c) - static_cast<int>(Ctl::Label7);
+  static_assert(static_cast<int>(Ctl::Label10) - static_cast<int>(Ctl::Label7) == 3);
+  return i >= 0 && i < 4 ? &word_labels_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+const QtPlatform::PendingCaption* QtPlatform::word_label(Ctl c) const {
+  return const_cast<QtPlatform*>(this)->word_label(c);
+}
+
 void QtPlatform::set_caption(Ctl c, std::string_view text) {
+  if (PendingCaption* p = word_label(c)) {
+    if (!p->pending || p->text != text) p->text.assign(text);
+    p->pending = true;
+    captions_pending_ = true;
+    return;
+  }
+  show_caption(c, text);
+}
+
+void QtPlatform::show_pending_captions() {
+  if (!captions_pending_) return;
+  captions_pending_ = false;
+  for (int i = 0; i < 4; ++i) {
+    PendingCaption& p = word_labels_[static_cast<std::size_t>(i)];
+    if (!p.pending) continue;
+    p.pending = false;
+    show_caption(static_cast<Ctl>(static_cast<int>(Ctl::Label7) + i), p.text);
+  }
+}
+
+void QtPlatform::show_caption(Ctl c, std::string_view text) {
   QWidget* w = form_.control(c);
   if (!w) return;
   const QString t = q(text);
@@ -132,6 +163,7 @@ void QtPlatform::set_caption(Ctl c, std::string_view text) {
 }
 
 std::string QtPlatform::caption(Ctl c) const {
+  if (const PendingCaption* p = word_label(c); p && p->pending) return p->text;
   QWidget* w = form_.control(c);
   if (!w) return {};
   if (c == Ctl::Form1) return s(form_.windowTitle());
@@ -201,6 +233,7 @@ void QtPlatform::set_line_points(Ctl c, float x1, float y1, float x2, float y2) 
 }
 
 void QtPlatform::set_run_picture(RunPicture p) {
+  show_pending_captions();
   if (p == picture_) return;
   picture_ = p;
   static const QIcon play(play_picture()), pause(pause_picture());
@@ -264,15 +297,20 @@ void QtPlatform::pump_events() {
   if (events_stopped_) return;
   // Letting the event loop run costs about a microsecond per block even with
   // nothing pending, a sixth of a redraw; a click needs no faster answer than
-  // a couple of milliseconds, so the loop runs at most that often.
+  // a couple of milliseconds, so the loop runs at most that often. The clock
+  // is read every 16th call (a few microseconds of blocks).
+  if (++pump_calls_ < 16) return;
+  pump_calls_ = 0;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_pump_ < pump_interval) return;
   last_pump_ = now;
+  show_pending_captions();
   QCoreApplication::processEvents();
 }
 
 void QtPlatform::wait_events() {
   if (events_stopped_) return;
+  show_pending_captions();
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   last_pump_ = std::chrono::steady_clock::now();
 }
@@ -284,6 +322,7 @@ void QtPlatform::sleep_ms(int ms) {
 // --- dialogs -----------------------------------------------------------------
 
 void QtPlatform::message_box(std::string_view text) {
+  show_pending_captions();
   if (message_box_hook) {
     message_box_hook(text);
     return;
@@ -294,6 +333,7 @@ void QtPlatform::message_box(std::string_view text) {
 
 std::optional<FileChoice> QtPlatform::open_file_dialog(std::string_view initial_folder,
                                                        const Filters& filters) {
+  show_pending_captions();
   if (open_file_dialog_hook) return open_file_dialog_hook(initial_folder, filters);
   QFileDialog dialog(&form_, QString(),
                      QFile::decodeName(QByteArray(initial_folder.data(),
@@ -313,6 +353,7 @@ std::optional<FileChoice> QtPlatform::open_file_dialog(std::string_view initial_
 }
 
 std::optional<Color> QtPlatform::color_dialog(Color initial) {
+  show_pending_captions();
   if (color_dialog_hook) return color_dialog_hook(initial);
   const QColor c = QColorDialog::getColor(qcolor_of(initial), &form_);
   if (!c.isValid()) return std::nullopt;
@@ -320,6 +361,7 @@ std::optional<Color> QtPlatform::color_dialog(Color initial) {
 }
 
 std::string QtPlatform::input_box(std::string_view prompt, std::string_view title) {
+  show_pending_captions();
   if (input_box_hook) return input_box_hook(prompt, title);
   bool ok = false;
   const QString text =

@@ -12,6 +12,7 @@
 // without a user and without a modal loop.
 #pragma once
 
+#include <array>
 #include <chrono>
 
 #include <QMargins>
@@ -110,8 +111,24 @@ class QtPlatform : public Platform {
   QMargins applied_margins_;
   bool frame_settled_ = false;
   bool events_stopped_ = false;
-  // When pump_events last let the event loop run.
+  // When pump_events last let the event loop run, and how many calls ago
+  // the clock was read (reading it costs as much as the rest of a call).
   std::chrono::steady_clock::time_point last_pump_{};
+  unsigned pump_calls_ = 0;
+  // The T, D, S and F labels change at nearly every block that has the
+  // word, which in a redraw is far more often than anyone can read them:
+  // their texts are kept here and shown whenever the event loop can show
+  // anything (see show_pending_captions).
+  struct PendingCaption {
+    std::string text;
+    bool pending = false;
+  };
+  std::array<PendingCaption, 4> word_labels_{};
+  bool captions_pending_ = false;
+  PendingCaption* word_label(Ctl c);
+  const PendingCaption* word_label(Ctl c) const;
+  void show_caption(Ctl c, std::string_view text);
+  void show_pending_captions();
   RunPicture picture_ = RunPicture::play;
   Pointer pointer_ = Pointer::normal;
 };

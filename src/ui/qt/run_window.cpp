@@ -27,6 +27,7 @@ void schedule_screenshot(qt::Window& w, const std::string& path) {
   int delay = 500;
   if (const char* d = std::getenv("KOLVEX_SCREENSHOT_DELAY_MS")) delay = std::atoi(d);
   QTimer::singleShot(delay, &w.form(), [&w, path] {
+    w.form().canvas()->image();  // every line drawn
     w.form().canvas()->flush();
     QCoreApplication::processEvents();
     QPixmap shot;
