@@ -117,29 +117,26 @@ double half_angle(MainState& st, double r, double c, bool flip, bool negative_r)
 template <class Point>
 void draw_arc_pixels(MainState& st, Triple a, double from, double to, double step,
                      double reach, const Point& point, Color colour) {
-  // The chord ends of the exact loop: t = from + step + ... while t stays
-  // within to + 1e-7.
-  long long last = 0;
-  double t_last = from;
-  while (t_last + step <= to + 1e-7) {
-    t_last += step;
-    ++last;
-  }
+  // The chord ends of the exact loop: t = from, from + step, ... while t
+  // stays within to + 1e-7 (the loop adds up the steps; for the screen the
+  // product is as good).
+  const double steps = (to + 1e-7 - from) / step;
+  const long long last = steps >= 1 ? static_cast<long long>(steps) : 0;
+  const double t_last = from + static_cast<double>(last) * step;
   const double radius_px = reach * st.view.scale / st.ui.canvas_pixel_twips();
   double merged = radius_px > 0 ? 1 / std::sqrt(radius_px) : PI / 4;
   if (!(merged <= PI / 4)) merged = PI / 4;
   const long long m = std::max(1LL, static_cast<long long>(merged / step));
   const double cs = std::cos(m * step), sn = std::sin(m * step);
   double c = std::cos(from), s = std::sin(from);
+  SegmentChain chain(st, a, colour);
   for (long long k = 0; k < last; k += m) {
-    const Triple b = point(c, s);
-    draw_segment(st, a, b, colour);
-    a = b;
+    chain.to(point(c, s));
     const double next_c = c * cs - s * sn;
     s = s * cs + c * sn;
     c = next_c;
   }
-  draw_segment(st, a, point(std::cos(t_last), std::sin(t_last)), colour);
+  chain.to(point(std::cos(t_last), std::sin(t_last)));
 }
 
 // The chord loop of both kinds of arc: chords from the projected point `a`

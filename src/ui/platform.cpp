@@ -19,4 +19,9 @@ const char* ctl_name(Ctl c) {
   return names[static_cast<int>(c)];
 }
 
+void Platform::canvas_polyline(const float* xy, std::size_t points, Color c) {
+  for (std::size_t i = 1; i < points; ++i)
+    canvas_line(xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1], c);
+}
+
 }  // namespace kolvex

@@ -113,6 +113,9 @@ class Platform {
   // --- canvas Picture1 -------------------------------------------------
   virtual void canvas_clear() = 0;
   virtual void canvas_line(float x1, float y1, float x2, float y2, Color c) = 0;
+  // Connected lines through points (x, y pairs in xy), the same as a
+  // canvas_line from each point to the next; one call for a whole arc.
+  virtual void canvas_polyline(const float* xy, std::size_t points, Color c);
   virtual void canvas_rect(float x1, float y1, float x2, float y2, Color c) = 0;
   virtual void canvas_set_style(LineStyle s) = 0;
   virtual void canvas_set_width(int pixels) = 0;

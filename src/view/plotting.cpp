@@ -69,6 +69,48 @@ void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour)
                       static_cast<float>(y2), colour);
 }
 
+SegmentChain::SegmentChain(MainState& st, const Triple& start, Color colour)
+    : st_(st), colour_(colour), last_(start) {}
+
+void SegmentChain::to(const Triple& q) {
+  const ViewState& v = st_.view;
+  const double x2 = v.scale * q[0] + v.offset_x, y2 = v.offset_y - v.scale * q[1];
+  if (!(within_reach(x2) && within_reach(y2))) {
+    // Past the reach the segment is clipped on its own.
+    flush();
+    draw_segment(st_, last_, q, colour_);
+    last_ = q;
+    return;
+  }
+  if (points_ == 0) {
+    const double x1 = v.scale * last_[0] + v.offset_x, y1 = v.offset_y - v.scale * last_[1];
+    if (!(within_reach(x1) && within_reach(y1))) {
+      draw_segment(st_, last_, q, colour_);
+      last_ = q;
+      return;
+    }
+    xy_[0] = static_cast<float>(x1);
+    xy_[1] = static_cast<float>(y1);
+    points_ = 1;
+  }
+  xy_[2 * points_] = static_cast<float>(x2);
+  xy_[2 * points_ + 1] = static_cast<float>(y2);
+  ++points_;
+  last_ = q;
+  if (points_ == capacity) {
+    // The next polyline starts where this one ends.
+    flush();
+    xy_[0] = static_cast<float>(x2);
+    xy_[1] = static_cast<float>(y2);
+    points_ = 1;
+  }
+}
+
+void SegmentChain::flush() {
+  if (points_ >= 2) st_.ui.canvas_polyline(xy_, points_, colour_);
+  points_ = 0;
+}
+
 void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
   draw_segment(st, p, q, colour);
   widen_extents(st, p);

@@ -15,6 +15,25 @@ void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour)
 // The two halves of plot_segment. draw_segment only hands the line to the
 // canvas; widen_extents only records a projected point as drawn.
 void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour);
+
+// Connected segments through projected points, handed to the canvas as few
+// polylines as the canvas's reach allows: the same lines as a draw_segment
+// from each point to the next.
+class SegmentChain {
+ public:
+  SegmentChain(MainState& st, const Triple& start, Color colour);
+  ~SegmentChain() { flush(); }
+  void to(const Triple& q);
+
+ private:
+  void flush();
+  MainState& st_;
+  Color colour_;
+  Triple last_;
+  static constexpr std::size_t capacity = 256;
+  float xy_[2 * capacity];
+  std::size_t points_ = 0;
+};
 inline void widen_extents(MainState& st, const Triple& p);  // below
 
 // True when the projection of every point within `reach` of the drawing

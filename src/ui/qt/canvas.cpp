@@ -109,16 +109,11 @@ Canvas::~Canvas() {
 // --- the drawing thread ---------------------------------------------------------
 
 namespace {
-constexpr std::size_t commands_per_batch = 1024;
-constexpr std::size_t batches_in_flight = 16;  // the run waits beyond this
+constexpr std::size_t commands_per_batch = 16384;
+constexpr std::size_t batches_in_flight = 4;  // the run waits beyond this
 }  // namespace
 
 void Canvas::submit(const Command& c) {
-  if (width() != target_w_ || height() != target_h_) {
-    finish();
-    target_w_ = width();
-    target_h_ = height();
-  }
   if (open_.capacity() == 0) open_.reserve(commands_per_batch);
   open_.push_back(c);
   if (!repaint_armed_) {
@@ -130,6 +125,14 @@ void Canvas::submit(const Command& c) {
 
 void Canvas::hand_over() {
   if (open_.empty()) return;
+  // The image grows to the widget's size as it is when the lines are
+  // handed over (a widget that is not shown gets no resize event).
+  if (width() != target_w_ || height() != target_h_) {
+    finish();  // draws what was open as well
+    target_w_ = width();
+    target_h_ = height();
+    return;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable()) thread_ = std::thread([this] { drawing_thread(); });
   work_done_.wait(lock, [this] { return queue_.size() < batches_in_flight; });
@@ -157,16 +160,18 @@ void Canvas::finish() {
 bool Canvas::pause_drawing() {
   std::unique_lock<std::mutex> lock(mutex_);
   paused_ = true;
-  work_done_.wait(lock, [this] { return !drawing_; });
-  return !queue_.empty();
+  pause_requested_.store(true, std::memory_order_relaxed);
+  work_done_.wait(lock, [this] { return !drawing_ || parked_; });
+  return drawing_ || !queue_.empty();
 }
 
 void Canvas::resume_drawing() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     paused_ = false;
+    pause_requested_.store(false, std::memory_order_relaxed);
   }
-  work_ready_.notify_one();
+  work_ready_.notify_all();
 }
 
 void Canvas::drawing_thread() {
@@ -178,7 +183,21 @@ void Canvas::drawing_thread() {
     queue_.pop_front();
     drawing_ = true;
     lock.unlock();
-    for (const Command& c : batch) execute(c);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      // A repaint waits for a consistent image: between two commands
+      // every few hundred, the thread stops for it.
+      if ((i & 255) == 0 && pause_requested_.load(std::memory_order_relaxed)) {
+        lock.lock();
+        if (paused_) {
+          parked_ = true;
+          work_done_.notify_all();
+          work_ready_.wait(lock, [this] { return !paused_ || quit_; });
+          parked_ = false;
+        }
+        lock.unlock();
+      }
+      execute(batch[i]);
+    }
     batch.clear();
     lock.lock();
     spare_.push_back(std::move(batch));
@@ -204,6 +223,13 @@ void Canvas::line(double x1, double y1, double x2, double y2, Color c) {
   submit({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
           static_cast<float>(y2), c, false, next_style_, static_cast<std::uint8_t>(next_width_),
           next_mode_});
+}
+
+void Canvas::polyline(const float* xy, std::size_t points, Color c) {
+  const auto width = static_cast<std::uint8_t>(next_width_);
+  for (std::size_t i = 1; i < points; ++i)
+    submit({xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1], c, false, next_style_, width,
+            next_mode_});
 }
 
 void Canvas::rect(double x1, double y1, double x2, double y2, Color c) {

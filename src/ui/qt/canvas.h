@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -64,6 +65,7 @@ class Canvas : public QWidget {
   // --- drawing, in twips ----------------------------------------------------
   void clear();
   void line(double x1, double y1, double x2, double y2, Color c);
+  void polyline(const float* xy, std::size_t points, Color c);
   void rect(double x1, double y1, double x2, double y2, Color c);
   void set_style(LineStyle s);
   void set_width(int pixels);
@@ -146,6 +148,8 @@ class Canvas : public QWidget {
   std::mutex mutex_;
   std::condition_variable work_ready_, work_done_;
   bool drawing_ = false, quit_ = false, paused_ = false;
+  bool parked_ = false;  // stopped inside a batch for a repaint
+  std::atomic<bool> pause_requested_{false};
   std::thread thread_;
   // The pen as the next command gets it, and the widget size the drawing
   // thread grows the image to (it does not read the widget).

@@ -99,6 +99,10 @@ void QtPlatform::canvas_line(float x1, float y1, float x2, float y2, Color c) {
   form_.canvas()->line(x1, y1, x2, y2, c);
 }
 
+void QtPlatform::canvas_polyline(const float* xy, std::size_t points, Color c) {
+  form_.canvas()->polyline(xy, points, c);
+}
+
 void QtPlatform::canvas_rect(float x1, float y1, float x2, float y2, Color c) {
   form_.canvas()->rect(x1, y1, x2, y2, c);
 }
@@ -173,7 +177,9 @@ std::string QtPlatform::caption(Ctl c) const {
 }
 
 int QtPlatform::check_value(Ctl c) const {
-  auto* b = qobject_cast<QCheckBox*>(form_.control(c));
+  // Read at every block: the cast is done once per control.
+  QCheckBox*& b = check_boxes_[static_cast<std::size_t>(c)];
+  if (!b) b = qobject_cast<QCheckBox*>(form_.control(c));
   return b && b->isChecked() ? 1 : 0;
 }
 

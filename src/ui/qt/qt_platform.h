@@ -26,6 +26,8 @@
 
 #include "ui/platform.h"
 
+class QCheckBox;
+
 namespace kolvex::qt {
 
 class Form1;
@@ -63,6 +65,7 @@ class QtPlatform : public Platform {
   // --- Platform ---------------------------------------------------------
   void canvas_clear() override;
   void canvas_line(float x1, float y1, float x2, float y2, Color c) override;
+  void canvas_polyline(const float* xy, std::size_t points, Color c) override;
   CanvasUse canvas_use() const override { return CanvasUse::pixels; }
   void canvas_rect(float x1, float y1, float x2, float y2, Color c) override;
   void canvas_set_style(LineStyle s) override;
@@ -125,6 +128,7 @@ class QtPlatform : public Platform {
   };
   std::array<PendingCaption, 4> word_labels_{};
   bool captions_pending_ = false;
+  mutable std::array<QCheckBox*, ctl_count> check_boxes_{};
   PendingCaption* word_label(Ctl c);
   const PendingCaption* word_label(Ctl c) const;
   void show_caption(Ctl c, std::string_view text);
