@@ -1,7 +1,10 @@
 // window_redraw: what a redraw costs in the window against the same run
 // without one, measured in one process.
 //
-//   window_redraw [--ini PATH] [--repeats N] [--window-only] FILE
+//   window_redraw [--ini PATH] [--repeats N] [--command NAME] [--window-only] FILE
+//
+// NAME is the view command pressed: Command17 (a preset, the default) or,
+// for a lathe, whose view is fixed, Command12 (centre).
 //
 // The window is made as the program makes it (on Qt's offscreen platform
 // unless QT_QPA_PLATFORM names another), the file is drawn once, and then
@@ -57,12 +60,17 @@ bool same(const Figures& a, const Figures& b) {
 }
 
 Figures headless(const std::string& ini, const std::string& file, int repeats,
-                 kolvex::CanvasUse use) {
+                 kolvex::CanvasUse use, bool centre) {
   kolvex::bench::HeadlessRun r(ini);
   r.ui.claimed_use = use;
   r.run(file);
   Figures f{};
-  f.seconds = median_seconds(repeats, [&] { kolvex::command17_click(r.st); });
+  f.seconds = median_seconds(repeats, [&] {
+    if (centre)
+      kolvex::command12_click(r.st);
+    else
+      kolvex::command17_click(r.st);
+  });
   f.blocks = r.st.stats.blocks_read;
   f.extents = r.st.extents;
   f.length = r.st.interp.machining_length;
@@ -75,9 +83,12 @@ int main(int argc, char** argv) {
   std::string ini = "/nonexistent/kolvex-bench.ini", file;
   int repeats = 7;
   bool window_only = false;
+  std::string command = "Command17";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--window-only"))
       window_only = true;
+    else if (!std::strcmp(argv[i], "--command") && i + 1 < argc)
+      command = argv[++i];
     else if (!std::strcmp(argv[i], "--ini") && i + 1 < argc)
       ini = argv[++i];
     else if (!std::strcmp(argv[i], "--repeats") && i + 1 < argc)
@@ -85,8 +96,15 @@ int main(int argc, char** argv) {
     else
       file = argv[i];
   }
+  if (command != "Command17" && command != "Command12") {
+    std::fprintf(stderr, "window_redraw: --command is Command17 or Command12\n");
+    return 2;
+  }
+  const bool centre = command == "Command12";
   if (file.empty()) {
-    std::fprintf(stderr, "usage: window_redraw [--ini PATH] [--repeats N] [--window-only] FILE\n");
+    std::fprintf(stderr,
+                 "usage: window_redraw [--ini PATH] [--repeats N] [--command NAME] "
+                 "[--window-only] FILE\n");
     return 2;
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -98,9 +116,9 @@ int main(int argc, char** argv) {
   {
     kolvex::qt::Window w(ini);
     w.start(file);
-    auto* preset = w.form().findChild<QAbstractButton*>(QStringLiteral("Command17"));
-    if (!preset) {
-      std::fprintf(stderr, "window_redraw: no Command17\n");
+    auto* preset = w.form().findChild<QAbstractButton*>(QString::fromStdString(command));
+    if (!preset || !preset->isEnabled()) {
+      std::fprintf(stderr, "window_redraw: %s cannot be pressed\n", command.c_str());
       return 2;
     }
     std::vector<double> tails;
@@ -124,11 +142,11 @@ int main(int argc, char** argv) {
     std::printf("window (offscreen) %.1f ms\n", 1e3 * window.seconds);
     return 0;
   }
-  const Figures none = headless(ini, file, repeats, kolvex::CanvasUse::none);
-  const Figures pixels = headless(ini, file, repeats, kolvex::CanvasUse::pixels);
+  const Figures none = headless(ini, file, repeats, kolvex::CanvasUse::none, centre);
+  const Figures pixels = headless(ini, file, repeats, kolvex::CanvasUse::pixels, centre);
 
-  std::printf("%s: %lld blocks, medians of %d redraws (preset Command17)\n", file.c_str(),
-              window.blocks, repeats);
+  std::printf("%s: %lld blocks, medians of %d redraws (%s pressed)\n", file.c_str(),
+              window.blocks, repeats, command.c_str());
   std::printf("  window (offscreen)            %9.1f ms\n", 1e3 * window.seconds);
   std::printf("    of which the drawing thread's last lines after the run %.1f ms\n",
               1e3 * tail_seconds);
