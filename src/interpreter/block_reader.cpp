@@ -97,9 +97,46 @@ bool ProgramFile::read_block(std::string& text) {
   return at_end;
 }
 
+namespace {
+
+// The known codes that start at t[i], a G or an M outside the comment.
+// A code never spans the comment: its characters are letters and digits,
+// and the comment starts with "(".
+std::uint32_t codes_at(const char* t, std::size_t n, std::size_t i) {
+  using C = Block::Code;
+  auto bit = [](C c) { return 1u << static_cast<unsigned>(c); };
+  auto at = [&](std::size_t k) { return k < n ? t[k] : '\0'; };
+  const char a = at(i + 1), b = at(i + 2);
+  if (t[i] == 'M') {
+    if (a != '9') return 0;
+    if (b == '9') return bit(C::M99);
+    return b == '8' && at(i + 3) == 'P' ? bit(C::M98P) : 0;
+  }
+  switch (a) {
+    case '7': return bit(C::G7);
+    case '8': return bit(C::G8);
+    case '3': return b == '2' ? bit(C::G32) : 0;
+    case '5': return b == '0' ? bit(C::G50) : 0;
+    case '9':
+      switch (b) {
+        case '0': return bit(C::G90);
+        case '1': return bit(C::G91);
+        case '2': return bit(C::G92);
+        case '4': return bit(C::G94);
+        case '6': return bit(C::G96);
+        case '7': return bit(C::G97);
+        case '8': return bit(C::G98);
+        case '9': return bit(C::G99);
+        default: return 0;
+      }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 void Block::assign(std::string_view text) {
   text_ = text;
-  codes_known_ = false;
   codes_present_ = 0;
   comment_open_ = comment_close_ = npos;
   first_d_ = first_e_ = npos;
@@ -117,6 +154,8 @@ void Block::assign(std::string_view text) {
         if (c == 'D' && first_d_ == npos) first_d_ = i;
         if (c == 'E' && first_e_ == npos) first_e_ = i;
       }
+      // The codes the interpreter asks about, found in the same pass.
+      if (c == 'G' || c == 'M') codes_present_ |= codes_at(text.data(), n, i);
     } else if (c == '(' && comment_open_ == npos) {
       comment_open_ = i;
       // the comment's interior runs to the next ")" or the end
@@ -140,11 +179,7 @@ char Block::masked(std::size_t i, bool mask_de) const {
   return text_[i];
 }
 
-Word Block::word_value(char letter) const {
-  if (letter < 'A' || letter > 'Z') return {};
-  std::size_t slot = letter_[static_cast<std::size_t>(letter - 'A')];
-  if (slot == 0) return {};
-  const std::size_t p = slot - 1;
+Word Block::word_at(std::size_t p, char letter) const {
   const bool mask_de = letter != 'D' && letter != 'E';
   const std::size_t n = text_.size();
 
@@ -207,55 +242,6 @@ std::size_t Block::code_test(std::string_view code) const {
   return chars + 1;
 }
 
-void Block::find_codes() const {
-  // One pass over the text outside the comment instead of a search per
-  // code: every known code starts with G or M, and each is looked for
-  // where one of those letters stands. A code never spans the comment,
-  // since its characters are letters and digits and the comment starts
-  // with "(" and ends with ")".
-  using C = Code;
-  std::uint32_t found = 0;
-  auto bit = [](C c) { return 1u << static_cast<unsigned>(c); };
-  const std::size_t n = text_.size();
-  const char* t = text_.data();
-  auto at = [&](std::size_t i) { return i < n ? t[i] : '\0'; };
-  auto scan = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      if (t[i] == 'G') {
-        const char a = at(i + 1), b = at(i + 2);
-        if (a == '7') found |= bit(C::G7);
-        else if (a == '8') found |= bit(C::G8);
-        else if (a == '3' && b == '2') found |= bit(C::G32);
-        else if (a == '5' && b == '0') found |= bit(C::G50);
-        else if (a == '9') {
-          switch (b) {
-            case '0': found |= bit(C::G90); break;
-            case '1': found |= bit(C::G91); break;
-            case '2': found |= bit(C::G92); break;
-            case '4': found |= bit(C::G94); break;
-            case '6': found |= bit(C::G96); break;
-            case '7': found |= bit(C::G97); break;
-            case '8': found |= bit(C::G98); break;
-            case '9': found |= bit(C::G99); break;
-            default: break;
-          }
-        }
-      } else if (t[i] == 'M' && at(i + 1) == '9') {
-        const char b = at(i + 2);
-        if (b == '9') found |= bit(C::M99);
-        else if (b == '8' && at(i + 3) == 'P') found |= bit(C::M98P);
-      }
-    }
-  };
-  if (comment_open_ == npos) {
-    scan(0, n);
-  } else {
-    scan(0, comment_open_);
-    if (comment_close_ < n) scan(comment_close_, n);
-  }
-  codes_present_ = found;
-  codes_known_ = true;
-}
 
 Word word_value(std::string_view block, char letter) {
   return Block(block).word_value(letter);

@@ -61,14 +61,19 @@ class Block {
   void assign(std::string_view text);
 
   std::string_view text() const { return text_; }
-  Word word_value(char letter) const;
+  // Most letters are absent from a block: that answer needs no call.
+  Word word_value(char letter) const {
+    const unsigned i = static_cast<unsigned>(static_cast<unsigned char>(letter)) - 'A';
+    if (i >= 26 || letter_[i] == 0) return {};
+    return word_at(letter_[i] - 1, letter);
+  }
   // 1-based position of the first occurrence of code outside the
   // comment, 0 when there is none.
   std::size_t code_test(std::string_view code) const;
   bool has(std::string_view code) const { return code_test(code) > 0; }
 
-  // The codes the interpreter asks every block about, all found in one
-  // pass at the first question; the same answers as code_test gives.
+  // The codes the interpreter asks every block about, found by assign in
+  // its one pass; the same answers as code_test gives.
   enum class Code : unsigned {
     M98P,
     M99,
@@ -86,13 +91,10 @@ class Block {
     G99,
     count
   };
-  bool has(Code c) const {
-    if (!codes_known_) find_codes();
-    return (codes_present_ & (1u << static_cast<unsigned>(c))) != 0;
-  }
+  bool has(Code c) const { return (codes_present_ & (1u << static_cast<unsigned>(c))) != 0; }
 
  private:
-  void find_codes() const;
+  Word word_at(std::size_t p, char letter) const;  // the letter stands at p
   // The character at i as the masked working copy shows it.
   char masked(std::size_t i, bool mask_de) const;
 
@@ -101,8 +103,7 @@ class Block {
   std::size_t comment_close_ = npos;  // index of its ")" or text size
   std::size_t first_d_ = npos, first_e_ = npos;
   std::array<std::size_t, 26> letter_{};  // first index + 1, 0 = absent
-  mutable bool codes_known_ = false;
-  mutable std::uint32_t codes_present_ = 0;
+  std::uint32_t codes_present_ = 0;
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };
 
