@@ -18,7 +18,7 @@ constexpr double pow10_exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The common form of an address word's number, [+-]digits[.digits] with at
-// most 15 significant digits and 22 decimals, ended by anything but a
+// most 15 digits in all, ended by anything but a
 // blank, a line feed, a digit, E or D: the digits make an exact integer and
 // one division by an exact power of ten rounds once, as read_number's
 // general path does. False when the text needs the general path.
@@ -30,33 +30,24 @@ bool read_plain_number(std::string_view s, double& out) {
     negative = *p == '-';
     ++p;
   }
+  auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; };
   std::uint64_t m = 0;
-  int significant = 0, decimals = 0;
-  bool any_digit = false, point = false;
-  for (; p < end; ++p) {
-    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-    if (d < 10) {
-      any_digit = true;
-      if (m != 0 || d != 0) {
-        if (++significant > 15) return false;
-      }
-      m = m * 10 + d;
-      if (point) ++decimals;
-    } else if (*p == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const char* const int_start = p;
+  for (unsigned d; p < end && (d = digit(*p)) < 10; ++p) m = m * 10 + d;
+  std::ptrdiff_t digits = p - int_start, decimals = 0;
+  if (p < end && *p == '.') {
+    const char* const frac_start = ++p;
+    for (unsigned d; p < end && (d = digit(*p)) < 10; ++p) m = m * 10 + d;
+    decimals = p - frac_start;
+    digits += decimals;
   }
+  // More digits (leading zeros too) than an exact integer holds, or what
+  // follows could go on with the number: the general path.
+  if (digits > 15) return false;
   if (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == 'E' || *p == 'D')) return false;
-  if (decimals > 22) return false;
-  if (!any_digit) {
-    out = 0.0;
-    return true;
-  }
   double v = static_cast<double>(m);
   if (decimals > 0) v /= pow10_exact[decimals];
-  out = negative ? -v : v;
+  out = digits == 0 ? 0.0 : negative ? -v : v;
   return true;
 }
 
