@@ -3,9 +3,13 @@
 // redraw of the program. Shared by the benchmark tools.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "settings/settings_file.h"
 #include "ui/headless/headless_platform.h"
@@ -28,6 +32,19 @@ struct HeadlessRun {
   // One whole run of the file in redraw mode, as at start-up.
   void run(const std::string& file) { startup_after_show(st, file); }
 };
+
+// The median wall time of repeats calls of f, in seconds.
+inline double median_seconds(int repeats, const std::function<void()>& f) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> t;
+  for (int i = 0; i < repeats; ++i) {
+    const auto a = Clock::now();
+    f();
+    t.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
 
 // Writes text to a file and returns whether it was written whole.
 inline bool write_file(const std::string& path, const std::string& text) {

@@ -22,18 +22,6 @@
 namespace {
 
 using namespace kolvex::bench;
-using Clock = std::chrono::steady_clock;
-
-double median_seconds(int repeats, const std::function<void()>& f) {
-  std::vector<double> t;
-  for (int i = 0; i < repeats; ++i) {
-    auto a = Clock::now();
-    f();
-    t.push_back(std::chrono::duration<double>(Clock::now() - a).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
 
 struct Outcome {
   double seconds;

@@ -34,17 +34,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double median_seconds(int repeats, const std::function<void()>& f) {
-  std::vector<double> t;
-  for (int i = 0; i < repeats; ++i) {
-    auto a = Clock::now();
-    f();
-    t.push_back(std::chrono::duration<double>(Clock::now() - a).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
+using kolvex::bench::median_seconds;
 
 struct Figures {
   double seconds;
