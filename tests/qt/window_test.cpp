@@ -224,6 +224,41 @@ TEST_F(CanvasFixture, LineStylesAtWidthOneOnly) {
   EXPECT_EQ(pixel(c->image(), 110, 60), 0u);
 }
 
+TEST_F(CanvasFixture, LinesDrawnByTheDrawingThreadAreTheLinesDrawnOneByOne) {
+  // More lines than a few batches, of every pen, some past the edges: drawn
+  // in one go (the drawing thread) and with the image looked at after each
+  // line (drawn at once), the pixels must agree.
+  qt::Canvas* one_by_one = new qt::Canvas(&host);
+  one_by_one->resize(200, 100);
+  one_by_one->set_back_color(0);
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  const LineStyle styles[] = {LineStyle::solid, LineStyle::dot, LineStyle::dashdotdot};
+  for (int i = 0; i < 40000; ++i) {
+    if (i % 997 == 0) {
+      const LineStyle st = styles[next(3)];
+      const int w = 1 + next(3);
+      const DrawMode m = next(5) == 0 ? DrawMode::invert : DrawMode::copy_pen;
+      for (qt::Canvas* k : {c, one_by_one}) {
+        k->set_style(st);
+        k->set_width(w);
+        k->set_draw_mode(m);
+      }
+    }
+    const double x1 = next(3400) - 200, y1 = next(1900) - 200;
+    const double x2 = i % 3 ? x1 + next(200) - 100 : next(3400) - 200, y2 = y1 + next(200) - 100;
+    const Color colour = static_cast<Color>(next(8)) * 0x202020u;
+    c->line(x1, y1, x2, y2, colour);
+    one_by_one->line(x1, y1, x2, y2, colour);
+    (void)one_by_one->image();
+    if (i % 5000 == 0) (void)c->grab();  // a repaint in the middle of it
+  }
+  EXPECT_EQ(c->image(), one_by_one->image());
+}
+
 TEST_F(CanvasFixture, InvertTwiceRestoresEveryByte) {
   for (int i = 0; i < 20; ++i)
     c->line(i * 100, 0, 3000 - i * 80, 1500, 0x123456 * (i + 1) & 0xFFFFFF);

@@ -128,9 +128,7 @@ void Canvas::hand_over() {
   // The image grows to the widget's size as it is when the lines are
   // handed over (a widget that is not shown gets no resize event).
   if (width() != target_w_ || height() != target_h_) {
-    finish();  // draws what was open as well
-    target_w_ = width();
-    target_h_ = height();
+    finish();  // takes the new size, then draws what was open
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
@@ -152,7 +150,10 @@ void Canvas::finish() {
   std::unique_lock<std::mutex> lock(mutex_);
   work_done_.wait(lock, [this] { return queue_.empty() && !drawing_; });
   lock.unlock();
-  // What was not handed over yet is drawn here: the thread is idle.
+  // The thread is idle: the size it grows the image to may change, and
+  // what was not handed over yet is drawn here.
+  target_w_ = width();
+  target_h_ = height();
   for (const Command& c : open_) execute(c);
   open_.clear();
 }
@@ -412,8 +413,6 @@ QImage Canvas::picture() {
 
 void Canvas::clear() {
   finish();
-  target_w_ = width();
-  target_h_ = height();
   highlight_.clear();
   run_.clear();
   run_tail_ = false;
@@ -524,8 +523,6 @@ void Canvas::set_overlay_visible(int i, bool on) {
 
 const QImage& Canvas::image() {
   finish();
-  target_w_ = width();
-  target_h_ = height();
   end_painter();
   fit_image();
   return image_;
@@ -572,8 +569,6 @@ void Canvas::paintEvent(QPaintEvent* e) {
 
 void Canvas::resizeEvent(QResizeEvent*) {
   finish();
-  target_w_ = width();
-  target_h_ = height();
   fit_image();
 }
 
