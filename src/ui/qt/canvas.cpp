@@ -110,7 +110,7 @@ Canvas::~Canvas() {
 
 namespace {
 constexpr std::size_t commands_per_batch = 16384;
-constexpr std::size_t batches_in_flight = 4;  // the run waits beyond this
+constexpr std::size_t batches_in_flight = 16;  // the run waits beyond this
 }  // namespace
 
 void Canvas::submit(const Command& c) {
