@@ -14,8 +14,10 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <cstdint>
 
 #include "interpreter/runner.h"
 #include "ui/file_commands.h"
@@ -448,6 +450,27 @@ TEST(Runs, StopDuringAWaitEndsTheRun) {
   EXPECT_EQ(t.ui().run_picture(), RunPicture::play);
   EXPECT_TRUE(t.w(Ctl::Command5)->isEnabled());
   EXPECT_EQ(t.ui().caption(Ctl::Label4), "  O1");
+}
+
+TEST(Runs, StopActsDuringALongRedraw) {
+  // A redraw has no waits: the stop click comes through the event pump of
+  // the run, while the canvas's drawing thread is busy with the chords.
+  std::string program = "O1\nG90G00X0Y0\nG01F500\n";
+  for (int i = 0; i < 400000; ++i) program += "G02X0Y0I" + std::to_string(1 + i % 50) + ".J0\n";
+  program += "M30\n";
+  TestWindow t;
+  t.st().run.current_file = write_bytes("long.nc", program);
+  QTimer::singleShot(0, [&t] { click(t, Ctl::Command4); });
+  click(t, Ctl::Command14);  // a preset: a full redraw
+  EXPECT_FALSE(t.st().run.running);
+  EXPECT_GT(t.st().stats.blocks_read, 0);
+  EXPECT_LT(t.st().stats.blocks_read, 400000);
+  EXPECT_EQ(t.ui().run_picture(), RunPicture::play);
+  EXPECT_TRUE(t.w(Ctl::Command5)->isEnabled());
+  // What was drawn up to the stop is on the canvas.
+  const QImage& img = t.image();
+  EXPECT_LT(count_colour(img, img.pixel(img.width() - 1, img.height() - 1)),
+            img.width() * img.height());
 }
 
 void drop_files(QWidget* target, const QList<QUrl>& urls, const QString& text = {}) {
