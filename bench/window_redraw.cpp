@@ -9,8 +9,8 @@
 // The window is made as the program makes it (on Qt's offscreen platform
 // unless QT_QPA_PLATFORM names another), the file is drawn once, and then
 // a view preset is pressed N times: each press is a full redraw, timed
-// until the canvas image holds every line. The same file is then run N
-// times through the headless platform with the same settings and the same
+// until the canvas image holds every line. After each, the same file is
+// run through the headless platform with the same settings and the same
 // preset, once as the command-line modes run it (nothing drawn) and once
 // with a canvas that claims to make pixels (the window's arithmetic
 // without the toolkit). Prints the medians and the ratios.
@@ -34,14 +34,17 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using kolvex::bench::median_seconds;
 
 struct Figures {
-  double seconds;
   long long blocks;
   kolvex::Extents extents;
   double length;
 };
+
+template <class State>
+Figures figures(const State& st) {
+  return {st.stats.blocks_read, st.extents, st.interp.machining_length};
+}
 
 bool same(const Figures& a, const Figures& b) {
   return a.blocks == b.blocks && a.length == b.length && a.extents.min_h == b.extents.min_h &&
@@ -49,22 +52,15 @@ bool same(const Figures& a, const Figures& b) {
          a.extents.max_v == b.extents.max_v;
 }
 
-Figures headless(const std::string& ini, const std::string& file, int repeats,
-                 kolvex::CanvasUse use, bool centre) {
-  kolvex::bench::HeadlessRun r(ini);
-  r.ui.claimed_use = use;
-  r.run(file);
-  Figures f{};
-  f.seconds = median_seconds(repeats, [&] {
-    if (centre)
-      kolvex::command12_click(r.st);
-    else
-      kolvex::command17_click(r.st);
-  });
-  f.blocks = r.st.stats.blocks_read;
-  f.extents = r.st.extents;
-  f.length = r.st.interp.machining_length;
-  return f;
+double seconds_of(const std::function<void()>& f) {
+  const auto a = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - a).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -101,51 +97,64 @@ int main(int argc, char** argv) {
   int qargc = 1;
   QApplication app(qargc, argv);
 
-  Figures window{};
-  double tail_seconds = 0;
-  {
-    kolvex::qt::Window w(ini);
-    w.start(file);
-    auto* preset = w.form().findChild<QAbstractButton*>(QString::fromStdString(command));
-    if (!preset || !preset->isEnabled()) {
-      std::fprintf(stderr, "window_redraw: %s cannot be pressed\n", command.c_str());
-      return 2;
-    }
-    std::vector<double> tails;
-    window.seconds = median_seconds(repeats, [&] {
+  // The three redraws take turns, so that the machine's drift from one
+  // second to the next falls on all of them alike; each ratio is of one
+  // window redraw and the headless redraw right after it.
+  kolvex::qt::Window w(ini);
+  w.start(file);
+  auto* preset = w.form().findChild<QAbstractButton*>(QString::fromStdString(command));
+  if (!preset || !preset->isEnabled()) {
+    std::fprintf(stderr, "window_redraw: %s cannot be pressed\n", command.c_str());
+    return 2;
+  }
+  kolvex::bench::HeadlessRun none_run(ini), pixels_run(ini);
+  none_run.ui.claimed_use = kolvex::CanvasUse::none;
+  pixels_run.ui.claimed_use = kolvex::CanvasUse::pixels;
+  none_run.run(file);
+  pixels_run.run(file);
+  auto press = [centre](kolvex::MainState& st) {
+    if (centre)
+      kolvex::command12_click(st);
+    else
+      kolvex::command17_click(st);
+  };
+  std::vector<double> window_s, none_s, pixels_s, tails, ratios, pixel_ratios;
+  for (int k = 0; k < repeats; ++k) {
+    double tail = 0;
+    window_s.push_back(seconds_of([&] {
       preset->click();
       const auto run_end = Clock::now();
       w.form().canvas()->image();  // every pending line drawn into the image
-      tails.push_back(std::chrono::duration<double>(Clock::now() - run_end).count());
+      tail = std::chrono::duration<double>(Clock::now() - run_end).count();
       QCoreApplication::processEvents();
-    });
-    std::sort(tails.begin(), tails.end());
-    tail_seconds = tails[tails.size() / 2];
-    const kolvex::MainState& st = w.state();
-    window.blocks = st.stats.blocks_read;
-    window.extents = st.extents;
-    window.length = st.interp.machining_length;
-    w.end_program = [] {};
-    w.shutdown();
+    }));
+    tails.push_back(tail);
+    if (window_only) continue;  // for profiling the window alone
+    none_s.push_back(seconds_of([&] { press(none_run.st); }));
+    pixels_s.push_back(seconds_of([&] { press(pixels_run.st); }));
+    ratios.push_back(window_s.back() / none_s.back());
+    pixel_ratios.push_back(window_s.back() / pixels_s.back());
   }
-  if (window_only) {  // for profiling the window alone
-    std::printf("window (offscreen) %.1f ms\n", 1e3 * window.seconds);
+  const Figures window = figures(w.state());
+  w.end_program = [] {};
+  w.shutdown();
+  if (window_only) {
+    std::printf("window (offscreen) %.1f ms\n", 1e3 * median(window_s));
     return 0;
   }
-  const Figures none = headless(ini, file, repeats, kolvex::CanvasUse::none, centre);
-  const Figures pixels = headless(ini, file, repeats, kolvex::CanvasUse::pixels, centre);
+  const Figures none = figures(none_run.st), pixels = figures(pixels_run.st);
 
-  std::printf("%s: %lld blocks, medians of %d redraws (%s pressed)\n", file.c_str(),
-              window.blocks, repeats, command.c_str());
-  std::printf("  window (offscreen)            %9.1f ms\n", 1e3 * window.seconds);
+  std::printf("%s: %lld blocks, medians of %d redraws taking turns (%s pressed)\n",
+              file.c_str(), window.blocks, repeats, command.c_str());
+  std::printf("  window (offscreen)            %9.1f ms\n", 1e3 * median(window_s));
   std::printf("    of which the drawing thread's last lines after the run %.1f ms\n",
-              1e3 * tail_seconds);
-  std::printf("  headless, nothing drawn       %9.1f ms\n", 1e3 * none.seconds);
-  std::printf("  headless, pixels claimed      %9.1f ms\n", 1e3 * pixels.seconds);
+              1e3 * median(tails));
+  std::printf("  headless, nothing drawn       %9.1f ms\n", 1e3 * median(none_s));
+  std::printf("  headless, pixels claimed      %9.1f ms\n", 1e3 * median(pixels_s));
   std::printf("  same blocks, length and extents: %s\n",
               same(window, none) && same(window, pixels) ? "yes" : "NO");
-  std::printf("ratios\n");
-  std::printf("  window / headless             %9.2f\n", window.seconds / none.seconds);
-  std::printf("  window / headless with pixels %9.2f\n", window.seconds / pixels.seconds);
+  std::printf("ratios (median of the pairs)\n");
+  std::printf("  window / headless             %9.2f\n", median(ratios));
+  std::printf("  window / headless with pixels %9.2f\n", median(pixel_ratios));
   return same(window, none) && same(window, pixels) ? 0 : 1;
 }
