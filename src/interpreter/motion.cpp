@@ -8,6 +8,7 @@
 #include "ui/main_state.h"
 #include "view/plotting.h"
 #include "view/projection.h"
+#include "view/screen_arc.h"
 
 namespace kolvex {
 
@@ -16,7 +17,8 @@ Color choose_pen(MainState& st, const Block& block) {
   const auto& colors = st.settings.colors;
   LineStyle style = LineStyle::solid;
   int width = 1;
-  Color colour = s.tool_color_index < 0 ? colors[0] : colors[static_cast<std::size_t>(s.tool_color_index)];
+  Color colour =
+      s.tool_color_index < 0 ? colors[0] : colors[static_cast<std::size_t>(s.tool_color_index)];
   if (s.motion_mode == 0 && s.cycle_mode == 80) {
     colour = colors[color_rapid];
     if (st.settings.lathe_mode != 0 && block.has(Block::Code::G32)) {
@@ -69,7 +71,9 @@ double length2(double a, double b) {
   return d;
 }
 
-Triple project(MainState& st, const Triple& p) { return project_point(st.view, p[0], p[1], p[2]); }
+Triple project(MainState& st, const Triple& p) {
+  return project_point(st.view, p[0], p[1], p[2]);
+}
 
 // An arc the rules cannot draw (no chord at all, or values that are not
 // finite) is drawn as one straight chord from start to end.
@@ -78,7 +82,9 @@ double straight_chord(MainState& st, const Triple& ws, const Triple& we, Color c
   return distance(ws, we);
 }
 
-bool finite(double v) { return std::isfinite(v); }
+bool finite(double v) {
+  return std::isfinite(v);
+}
 
 void normalise(double& from, double& to, bool strict) {
   if (from < 0) from += 2 * PI;
@@ -105,38 +111,49 @@ double half_angle(MainState& st, double r, double c, bool flip, bool negative_r)
   return half;
 }
 
-// An arc for a canvas that only makes pixels. The chord ends are found by
-// turning the previous one through the angle between them, which keeps
-// them within some 1e-13 of the radius of the exact points, and
-// consecutive chords are merged while the merged chord stays within an
-// eighth of a pixel of the arc (an arc of radius R pixels needs no more
-// than one chord per 1/sqrt(R) radians for that): a small arc on the
-// screen is drawn with a few chords instead of hundreds that all fall
-// within the same pixels. The merged chords end at every m-th chord end
-// and at the last one, so the arc starts and ends where the exact one does.
-template <class Point>
-void draw_arc_pixels(MainState& st, Triple a, double from, double to, double step,
-                     double reach, const Point& point, Color colour) {
+// An arc for a canvas that only makes pixels, handed over whole
+// (Platform::canvas_arc). Its chord ends come by turning the previous one
+// through the angle between them, and consecutive chords are merged while
+// the merged chord stays within an eighth of a pixel of the arc (an arc of
+// radius R pixels needs no more than one chord per 1/sqrt(R) radians for
+// that): a small arc on the screen is drawn with a few chords instead of
+// hundreds that all fall within the same pixels. The merged chords end at
+// every m-th chord end and at the last one, so the arc starts and ends
+// where the exact one does. The drawing point at t is base + u cos t +
+// v sin t.
+void draw_arc_pixels(MainState& st, const Triple& a, double from, double to, double step,
+                     double reach, const Triple& base, const Triple& u, const Triple& v,
+                     Color colour) {
   // The chord ends of the exact loop: t = from, from + step, ... while t
   // stays within to + 1e-7 (the loop adds up the steps; for the screen the
   // product is as good).
   const double steps = (to + 1e-7 - from) / step;
   const long long last = steps >= 1 ? static_cast<long long>(steps) : 0;
-  const double t_last = from + static_cast<double>(last) * step;
   const double radius_px = reach * st.view.scale / st.ui.canvas_pixel_twips();
   double merged = radius_px > 0 ? 1 / std::sqrt(radius_px) : PI / 4;
   if (!(merged <= PI / 4)) merged = PI / 4;
-  const long long m = std::max(1LL, static_cast<long long>(merged / step));
-  const double cs = std::cos(m * step), sn = std::sin(m * step);
-  double c = std::cos(from), s = std::sin(from);
-  SegmentChain chain(st, a, colour);
-  for (long long k = 0; k < last; k += m) {
-    chain.to(point(c, s));
-    const double next_c = c * cs - s * sn;
-    s = s * cs + c * sn;
-    c = next_c;
+  const ViewState& view = st.view;  // its sines and cosines are fresh: a was projected
+  ScreenArc arc{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    arc.base[i] = base[i];
+    arc.u[i] = u[i];
+    arc.v[i] = v[i];
   }
-  chain.to(point(std::cos(t_last), std::sin(t_last)));
+  arc.from = from;
+  arc.step = step;
+  arc.last = last;
+  arc.t_last = from + static_cast<double>(last) * step;
+  arc.stride = std::max(1LL, static_cast<long long>(merged / step));
+  arc.cos1 = view.cos_a1;
+  arc.sin1 = view.sin_a1;
+  arc.cos2 = view.cos_a2;
+  arc.sin2 = view.sin_a2;
+  arc.scale = view.scale;
+  arc.offset_x = view.offset_x;
+  arc.offset_y = view.offset_y;
+  arc.start_x = view.scale * a[0] + view.offset_x;
+  arc.start_y = view.offset_y - view.scale * a[1];
+  st.ui.canvas_arc(arc, colour);
 }
 
 // The chord loop of both kinds of arc: chords from the projected point `a`
@@ -151,8 +168,8 @@ void draw_arc_pixels(MainState& st, Triple a, double from, double to, double ste
 // gets none, and one that only makes pixels gets the arc as the screen can
 // show it (see draw_arc_pixels).
 template <class Point>
-void draw_chords(MainState& st, Triple a, double from, double to, double step,
-                 const Triple& centre, double reach, const Point& point, Color colour) {
+void draw_chords(MainState& st, Triple a, double from, double to, double step, const Triple& centre,
+                 double reach, const Point& point, const Triple& u, const Triple& v, Color colour) {
   const CanvasUse use = st.segment_observer ? CanvasUse::exact : st.ui.canvas_use();
   if (use == CanvasUse::exact || !inside_extents(st, centre[0], centre[1], centre[2], reach)) {
     for (double t = from; t <= to + 1e-7; t += step) {
@@ -165,7 +182,7 @@ void draw_chords(MainState& st, Triple a, double from, double to, double step,
   // The first chord starts at a programmed point, which need not lie on
   // the circle.
   widen_extents(st, a);
-  if (use == CanvasUse::pixels) draw_arc_pixels(st, a, from, to, step, reach, point, colour);
+  if (use == CanvasUse::pixels) draw_arc_pixels(st, a, from, to, step, reach, centre, u, v, colour);
 }
 
 double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple& we,
@@ -202,14 +219,14 @@ double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple
   }
   normalise(from, to, false);
   int n = chord_count(from, to, PI / 180);
-  if (n == 0 || !finite(c1) || !finite(c2) || !finite(r))
-    return straight_chord(st, ws, we, colour);
+  if (n == 0 || !finite(c1) || !finite(c2) || !finite(r)) return straight_chord(st, ws, we, colour);
 
   const Triple& first = mode == 2 ? we : ws;
   const double z = ws[2];
-  draw_chords(st, project(st, first), from, to, (to - from) / n, {c1, c2, z}, r,
-              [&](double c, double s) { return project_point(st.view, c1 + r * c, c2 + r * s, z); },
-              colour);
+  draw_chords(
+      st, project(st, first), from, to, (to - from) / n, {c1, c2, z}, r,
+      [&](double c, double s) { return project_point(st.view, c1 + r * c, c2 + r * s, z); },
+      {r, 0, 0}, {0, r, 0}, colour);
   return r * std::fabs(from - to);
 }
 
@@ -271,8 +288,8 @@ double arc_vertical(MainState& st, const BlockWords& w, const Triple& ws, const 
   };
   // The chord ends move by r cos t in up to two horizontal elements and by
   // r sin t in Z: never farther than r times the square root of 2.
-  draw_chords(st, point(std::cos(from), std::sin(from)), from, to, (to - from) / n, centre,
-              1.5 * r, point, colour);
+  draw_chords(st, point(std::cos(from), std::sin(from)), from, to, (to - from) / n, centre, 1.5 * r,
+              point, {x_arc ? r : 0, y_moves ? r : 0, 0}, {0, 0, r}, colour);
   return r * std::fabs(from - to);
 }
 

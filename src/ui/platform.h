@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "view/screen_arc.h"
+
 namespace kolvex {
 
 // 24-bit colour stored as 0x00BBGGRR.
@@ -116,6 +118,10 @@ class Platform {
   // Connected lines through points (x, y pairs in xy), the same as a
   // canvas_line from each point to the next; one call for a whole arc.
   virtual void canvas_polyline(const float* xy, std::size_t points, Color c);
+  // An arc for a canvas that only makes pixels: by default its lines go to
+  // canvas_polyline; a canvas may make them elsewhere (on its own thread),
+  // in the same order among the other lines.
+  virtual void canvas_arc(const ScreenArc& arc, Color c);
   virtual void canvas_rect(float x1, float y1, float x2, float y2, Color c) = 0;
   virtual void canvas_set_style(LineStyle s) = 0;
   virtual void canvas_set_width(int pixels) = 0;
@@ -177,8 +183,7 @@ class Platform {
   // --- system --------------------------------------------------------------
   // Starts program with args (each one argv element, no shell) without
   // waiting. False when it cannot be started.
-  virtual bool start_process(const std::string& program,
-                             const std::vector<std::string>& args) = 0;
+  virtual bool start_process(const std::string& program, const std::vector<std::string>& args) = 0;
   // Opens a link with the desktop's handler.
   virtual bool open_url(const std::string& url) = 0;
 

@@ -53,9 +53,15 @@ bool clip_to_reach(double& x1, double& y1, double& x2, double& y2) {
   return true;
 }
 
-bool within_reach(double v) { return std::fabs(v) <= canvas_reach; }
-
 }  // namespace
+
+bool within_canvas_reach(double v) {
+  return std::fabs(v) <= canvas_reach;
+}
+
+bool clip_to_canvas_reach(double& x1, double& y1, double& x2, double& y2) {
+  return clip_to_reach(x1, y1, x2, y2);
+}
 
 void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
   const ViewState& v = st.view;
@@ -63,52 +69,11 @@ void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour)
   double y1 = v.offset_y - v.scale * p[1];
   double x2 = v.scale * q[0] + v.offset_x;
   double y2 = v.offset_y - v.scale * q[1];
-  if ((within_reach(x1) && within_reach(y1) && within_reach(x2) && within_reach(y2)) ||
+  if ((within_canvas_reach(x1) && within_canvas_reach(y1) && within_canvas_reach(x2) &&
+       within_canvas_reach(y2)) ||
       clip_to_reach(x1, y1, x2, y2))
     st.ui.canvas_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                       static_cast<float>(y2), colour);
-}
-
-SegmentChain::SegmentChain(MainState& st, const Triple& start, Color colour)
-    : st_(st), colour_(colour), last_(start) {}
-
-void SegmentChain::to(const Triple& q) {
-  const ViewState& v = st_.view;
-  const double x2 = v.scale * q[0] + v.offset_x, y2 = v.offset_y - v.scale * q[1];
-  if (!(within_reach(x2) && within_reach(y2))) {
-    // Past the reach the segment is clipped on its own.
-    flush();
-    draw_segment(st_, last_, q, colour_);
-    last_ = q;
-    return;
-  }
-  if (points_ == 0) {
-    const double x1 = v.scale * last_[0] + v.offset_x, y1 = v.offset_y - v.scale * last_[1];
-    if (!(within_reach(x1) && within_reach(y1))) {
-      draw_segment(st_, last_, q, colour_);
-      last_ = q;
-      return;
-    }
-    xy_[0] = static_cast<float>(x1);
-    xy_[1] = static_cast<float>(y1);
-    points_ = 1;
-  }
-  xy_[2 * points_] = static_cast<float>(x2);
-  xy_[2 * points_ + 1] = static_cast<float>(y2);
-  ++points_;
-  last_ = q;
-  if (points_ == capacity) {
-    // The next polyline starts where this one ends.
-    flush();
-    xy_[0] = static_cast<float>(x2);
-    xy_[1] = static_cast<float>(y2);
-    points_ = 1;
-  }
-}
-
-void SegmentChain::flush() {
-  if (points_ >= 2) st_.ui.canvas_polyline(xy_, points_, colour_);
-  points_ = 0;
 }
 
 void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
@@ -130,7 +95,9 @@ bool inside_extents(MainState& st, double x, double y, double z, double reach) {
          centre[1] + m < e.max_v;
 }
 
-void reset_extents(MainState& st) { st.extents = Extents{}; }
+void reset_extents(MainState& st) {
+  st.extents = Extents{};
+}
 
 void set_pen(MainState& st, LineStyle style, int width) {
   if (style != st.pen_style) {

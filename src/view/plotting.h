@@ -16,24 +16,11 @@ void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour)
 // canvas; widen_extents only records a projected point as drawn.
 void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour);
 
-// Connected segments through projected points, handed to the canvas as few
-// polylines as the canvas's reach allows: the same lines as a draw_segment
-// from each point to the next.
-class SegmentChain {
- public:
-  SegmentChain(MainState& st, const Triple& start, Color colour);
-  ~SegmentChain() { flush(); }
-  void to(const Triple& q);
-
- private:
-  void flush();
-  MainState& st_;
-  Color colour_;
-  Triple last_;
-  static constexpr std::size_t capacity = 256;
-  float xy_[2 * capacity];
-  std::size_t points_ = 0;
-};
+// Canvas coordinates the toolkit is handed lie within this reach (twips)
+// of the canvas origin; clip_to_canvas_reach clips a segment to it in
+// double precision (false: nothing left, or a coordinate is not a number).
+bool within_canvas_reach(double v);
+bool clip_to_canvas_reach(double& x1, double& y1, double& x2, double& y2);
 inline void widen_extents(MainState& st, const Triple& p);  // below
 
 // True when the projection of every point within `reach` of the drawing

@@ -114,17 +114,17 @@ constexpr std::size_t batches_in_flight = 16;  // the run waits beyond this
 }  // namespace
 
 void Canvas::submit(const Command& c) {
-  if (open_.capacity() == 0) open_.reserve(commands_per_batch);
-  open_.push_back(c);
+  if (open_.commands.capacity() == 0) open_.commands.reserve(commands_per_batch);
+  open_.commands.push_back(c);
   if (!repaint_armed_) {
     repaint_armed_ = true;
     repaint_timer_.start();
   }
-  if (open_.size() >= commands_per_batch) hand_over();
+  if (open_.commands.size() >= commands_per_batch) hand_over();
 }
 
 void Canvas::hand_over() {
-  if (open_.empty()) return;
+  if (open_.commands.empty()) return;
   // The image grows to the widget's size as it is when the lines are
   // handed over (a widget that is not shown gets no resize event).
   if (width() != target_w_ || height() != target_h_) {
@@ -154,7 +154,7 @@ void Canvas::finish() {
   // what was not handed over yet is drawn here.
   target_w_ = width();
   target_h_ = height();
-  for (const Command& c : open_) execute(c);
+  for (const Command& c : open_.commands) execute(c, open_);
   open_.clear();
 }
 
@@ -180,11 +180,11 @@ void Canvas::drawing_thread() {
   for (;;) {
     work_ready_.wait(lock, [this] { return quit_ || (!paused_ && !queue_.empty()); });
     if (quit_) return;
-    std::vector<Command> batch = std::move(queue_.front());
+    Batch batch = std::move(queue_.front());
     queue_.pop_front();
     drawing_ = true;
     lock.unlock();
-    for (std::size_t i = 0; i < batch.size(); ++i) {
+    for (std::size_t i = 0; i < batch.commands.size(); ++i) {
       // A repaint waits for a consistent image: between two commands
       // every few hundred, the thread stops for it.
       if ((i & 255) == 0 && pause_requested_.load(std::memory_order_relaxed)) {
@@ -197,7 +197,7 @@ void Canvas::drawing_thread() {
         }
         lock.unlock();
       }
-      execute(batch[i]);
+      execute(batch.commands[i], batch);
     }
     batch.clear();
     lock.lock();
@@ -207,36 +207,61 @@ void Canvas::drawing_thread() {
   }
 }
 
-void Canvas::execute(const Command& c) {
+void Canvas::execute(const Command& c, const Batch& batch) {
   if (c.style != style_ || c.width != width_ || c.mode != mode_) {
     style_ = c.style;
     width_ = c.width;
     mode_ = c.mode;
     pen_dirty_ = true;
   }
-  if (c.rect)
-    rect_now(c.x1, c.y1, c.x2, c.y2, c.colour);
-  else
-    line_now(c.x1, c.y1, c.x2, c.y2, c.colour);
+  switch (c.shape) {
+    case Shape::line:
+      line_now(c.x1, c.y1, c.x2, c.y2, c.colour);
+      break;
+    case Shape::rect:
+      rect_now(c.x1, c.y1, c.x2, c.y2, c.colour);
+      break;
+    case Shape::arc: {
+      struct ToLines : ArcSink {
+        Canvas& canvas;
+        Color colour;
+        ToLines(Canvas& k, Color c) : canvas(k), colour(c) {}
+        void polyline(const float* xy, std::size_t points) override {
+          for (std::size_t i = 1; i < points; ++i)
+            canvas.line_now(xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1], colour);
+        }
+      } lines(*this, c.colour);
+      expand_screen_arc(batch.arcs[static_cast<std::size_t>(c.x1)], lines);
+      break;
+    }
+  }
 }
 
 void Canvas::line(double x1, double y1, double x2, double y2, Color c) {
   submit({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-          static_cast<float>(y2), c, false, next_style_, static_cast<std::uint8_t>(next_width_),
-          next_mode_});
+          static_cast<float>(y2), c, Shape::line, next_style_,
+          static_cast<std::uint8_t>(next_width_), next_mode_});
 }
 
 void Canvas::polyline(const float* xy, std::size_t points, Color c) {
   const auto width = static_cast<std::uint8_t>(next_width_);
   for (std::size_t i = 1; i < points; ++i)
-    submit({xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1], c, false, next_style_, width,
-            next_mode_});
+    submit({xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1], c, Shape::line, next_style_,
+            width, next_mode_});
+}
+
+void Canvas::arc(const ScreenArc& a, Color c) {
+  // Exactly representable as a float: a batch holds far fewer arcs than 2^24.
+  const auto index = static_cast<float>(open_.arcs.size());
+  open_.arcs.push_back(a);
+  submit({index, 0, 0, 0, c, Shape::arc, next_style_, static_cast<std::uint8_t>(next_width_),
+          next_mode_});
 }
 
 void Canvas::rect(double x1, double y1, double x2, double y2, Color c) {
   submit({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-          static_cast<float>(y2), c, true, next_style_, static_cast<std::uint8_t>(next_width_),
-          next_mode_});
+          static_cast<float>(y2), c, Shape::rect, next_style_,
+          static_cast<std::uint8_t>(next_width_), next_mode_});
 }
 
 QPainter& Canvas::painter() {
@@ -302,10 +327,10 @@ void Canvas::raster_line(double x1, double y1, double x2, double y2, QRgb rgb, L
   const int a_size = steep ? h : w, b_size = steep ? w : h;
   // Centres k + 0.5 within [a1, a2) going up, (a2, a1] going down.
   const int dir = a2 > a1 ? 1 : -1;
-  const int first = dir > 0 ? static_cast<int>(std::ceil(a1 - 0.5))
-                            : static_cast<int>(std::floor(a1 - 0.5));
-  const int stop = dir > 0 ? static_cast<int>(std::ceil(a2 - 0.5))
-                           : static_cast<int>(std::floor(a2 - 0.5));
+  const int first =
+      dir > 0 ? static_cast<int>(std::ceil(a1 - 0.5)) : static_cast<int>(std::floor(a1 - 0.5));
+  const int stop =
+      dir > 0 ? static_cast<int>(std::ceil(a2 - 0.5)) : static_cast<int>(std::floor(a2 - 0.5));
   // Only the part of the line within the image; the dash phase still
   // counts from its start.
   int lo = first, hi = stop;  // k in [lo, hi) going up, (hi, lo] going down
@@ -445,8 +470,7 @@ void Canvas::line_now(double x1, double y1, double x2, double y2, Color c) {
   if (!(x1 >= 0 && x1 <= w && x2 >= 0 && x2 <= w && y1 >= 0 && y1 <= h && y2 >= 0 && y2 <= h)) {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
       return;
-    if (!clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, w + clip_margin,
-                      h + clip_margin))
+    if (!clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, w + clip_margin, h + clip_margin))
       return;
     clipped = a != QPointF(x1, y1) || b != QPointF(x2, y2);
   }
@@ -498,14 +522,18 @@ void Canvas::rect_now(double x1, double y1, double x2, double y2, Color c) {
   mark_dirty(left, top, right, bottom);
 }
 
-void Canvas::set_style(LineStyle s) { next_style_ = s; }
+void Canvas::set_style(LineStyle s) {
+  next_style_ = s;
+}
 
 void Canvas::set_width(int pixels) {
   // Wider than any pen the program asks for is no wider on the screen.
   next_width_ = std::clamp(pixels, 1, 255);
 }
 
-void Canvas::set_draw_mode(DrawMode m) { next_mode_ = m; }
+void Canvas::set_draw_mode(DrawMode m) {
+  next_mode_ = m;
+}
 
 void Canvas::set_overlay_line(int i, float x1, float y1, float x2, float y2) {
   OverlayLine& l = overlay_[static_cast<std::size_t>(i)];

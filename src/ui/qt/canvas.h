@@ -36,11 +36,11 @@
 #include "ui/platform.h"
 #include "ui/qt/qt_color.h"
 #include "view/mouse.h"
+#include "view/screen_arc.h"
 
 namespace kolvex::qt {
 
 constexpr double twips_per_pixel = 15;
-
 
 // A label that reports a click of the left button (Text1 opens the scale
 // entry this way).
@@ -66,6 +66,8 @@ class Canvas : public QWidget {
   void clear();
   void line(double x1, double y1, double x2, double y2, Color c);
   void polyline(const float* xy, std::size_t points, Color c);
+  // An arc whose lines the drawing thread makes (expand_screen_arc).
+  void arc(const ScreenArc& a, Color c);
   void rect(double x1, double y1, double x2, double y2, Color c);
   void set_style(LineStyle s);
   void set_width(int pixels);
@@ -118,13 +120,22 @@ class Canvas : public QWidget {
 
  private:
   // --- the drawing thread ------------------------------------------------
+  enum class Shape : std::uint8_t { line, rect, arc };
   struct Command {
-    float x1, y1, x2, y2;
+    float x1, y1, x2, y2;  // an arc: x1 holds its index in Batch::arcs
     Color colour;
-    bool rect;
+    Shape shape;
     LineStyle style;
     std::uint8_t width;
     DrawMode mode;
+  };
+  struct Batch {
+    std::vector<Command> commands;
+    std::vector<ScreenArc> arcs;
+    void clear() {
+      commands.clear();
+      arcs.clear();
+    }
   };
   void submit(const Command& c);
   // Hands what was not handed over yet to the drawing thread.
@@ -138,13 +149,13 @@ class Canvas : public QWidget {
   bool pause_drawing();
   void resume_drawing();
   void drawing_thread();
-  void execute(const Command& c);
+  void execute(const Command& c, const Batch& batch);
   void line_now(double x1, double y1, double x2, double y2, Color c);
   void rect_now(double x1, double y1, double x2, double y2, Color c);
 
-  std::vector<Command> open_;  // not yet handed over
-  std::deque<std::vector<Command>> queue_;
-  std::vector<std::vector<Command>> spare_;
+  Batch open_;  // not yet handed over
+  std::deque<Batch> queue_;
+  std::vector<Batch> spare_;
   std::mutex mutex_;
   std::condition_variable work_ready_, work_done_;
   bool drawing_ = false, quit_ = false, paused_ = false;
