@@ -118,17 +118,20 @@ int main(int argc, char** argv) {
     else
       kolvex::command17_click(st);
   };
-  std::vector<double> window_s, none_s, pixels_s, tails, ratios, pixel_ratios;
+  std::vector<double> window_s, none_s, pixels_s, tails, repaints, ratios, pixel_ratios;
   for (int k = 0; k < repeats; ++k) {
-    double tail = 0;
+    double tail = 0, shown = 0;
     window_s.push_back(seconds_of([&] {
       preset->click();
       const auto run_end = Clock::now();
       w.form().canvas()->image();  // every pending line drawn into the image
-      tail = std::chrono::duration<double>(Clock::now() - run_end).count();
-      QCoreApplication::processEvents();
+      const auto drawn = Clock::now();
+      tail = std::chrono::duration<double>(drawn - run_end).count();
+      QCoreApplication::processEvents();  // and shown
+      shown = std::chrono::duration<double>(Clock::now() - drawn).count();
     }));
     tails.push_back(tail);
+    repaints.push_back(shown);
     if (window_only) continue;  // for profiling the window alone
     none_s.push_back(seconds_of([&] { press(none_run.st); }));
     pixels_s.push_back(seconds_of([&] { press(pixels_run.st); }));
@@ -149,6 +152,7 @@ int main(int argc, char** argv) {
   std::printf("  window (offscreen)            %9.1f ms\n", 1e3 * median(window_s));
   std::printf("    of which the drawing thread's last lines after the run %.1f ms\n",
               1e3 * median(tails));
+  std::printf("    and the repaint that shows the result %.1f ms\n", 1e3 * median(repaints));
   std::printf("  headless, nothing drawn       %9.1f ms\n", 1e3 * median(none_s));
   std::printf("  headless, pixels claimed      %9.1f ms\n", 1e3 * median(pixels_s));
   std::printf("  same blocks, length and extents: %s\n",

@@ -9,10 +9,6 @@ namespace kolvex {
 
 namespace {
 
-// Canvas coordinates the toolkit is handed lie within this many twips of
-// the canvas origin (some 46 km of screen); nothing visible lies beyond.
-constexpr double canvas_reach = 1e9;
-
 // Clips the segment to the square of canvas_reach (Liang-Barsky), so that
 // a move to X1E300 is still drawn as far as the screen goes and the canvas
 // never gets a coordinate that is not a finite float. False when nothing
@@ -54,10 +50,6 @@ bool clip_to_reach(double& x1, double& y1, double& x2, double& y2) {
 }
 
 }  // namespace
-
-bool within_canvas_reach(double v) {
-  return std::fabs(v) <= canvas_reach;
-}
 
 bool clip_to_canvas_reach(double& x1, double& y1, double& x2, double& y2) {
   return clip_to_reach(x1, y1, x2, y2);

@@ -2,6 +2,8 @@
 // drawn (the extents that the fit command reads).
 #pragma once
 
+#include <cmath>
+
 #include "interpreter/interp_state.h"
 #include "ui/main_state.h"
 #include "ui/platform.h"
@@ -16,10 +18,12 @@ void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour)
 // canvas; widen_extents only records a projected point as drawn.
 void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour);
 
-// Canvas coordinates the toolkit is handed lie within this reach (twips)
-// of the canvas origin; clip_to_canvas_reach clips a segment to it in
-// double precision (false: nothing left, or a coordinate is not a number).
-bool within_canvas_reach(double v);
+// Canvas coordinates the toolkit is handed lie within this many twips of
+// the canvas origin (some 46 km of screen); nothing visible lies beyond.
+// clip_to_canvas_reach clips a segment to it in double precision (false:
+// nothing left, or a coordinate is not a number).
+constexpr double canvas_reach = 1e9;
+inline bool within_canvas_reach(double v) { return std::fabs(v) <= canvas_reach; }
 bool clip_to_canvas_reach(double& x1, double& y1, double& x2, double& y2);
 inline void widen_extents(MainState& st, const Triple& p);  // below
 

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -224,6 +225,38 @@ TEST_F(CanvasFixture, LineStylesAtWidthOneOnly) {
   EXPECT_EQ(pixel(c->image(), 10, 60), 0x00FF00u);
   EXPECT_EQ(pixel(c->image(), 109, 60), 0x00FF00u);
   EXPECT_EQ(pixel(c->image(), 110, 60), 0u);
+}
+
+TEST_F(CanvasFixture, WideLinesCoverWhatLiesWithinHalfTheirWidth) {
+  // Round-ended lines of width 2 and 3 in every direction: a pixel whose
+  // centre is clearly within half the width of the segment is set, one
+  // clearly beyond it is not.
+  struct Row {
+    double x1, y1, x2, y2;
+    int width;
+  };
+  const Row rows[] = {{20, 30, 120, 30.3, 2}, {30, 10, 31, 90, 3}, {20, 20, 150, 85, 3},
+                      {170, 15, 40, 70, 2},   {60, 50, 60, 50, 3}, {15.5, 80.2, 180.7, 12.9, 2}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.x1 << "," << r.y1 << " " << r.x2 << "," << r.y2);
+    c->clear();
+    c->set_width(r.width);
+    c->line(r.x1 * 15, r.y1 * 15, r.x2 * 15, r.y2 * 15, 0xFFFFFF);
+    const QImage& img = c->image();
+    const double half = r.width / 2.0;
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const double px = x + 0.5, py = y + 0.5, dx = r.x2 - r.x1, dy = r.y2 - r.y1;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((px - r.x1) * dx + (py - r.y1) * dy) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double d = std::hypot(px - (r.x1 + t * dx), py - (r.y1 + t * dy));
+        const bool set = pixel(img, x, y) != 0;
+        if ((d < half - 0.05 && !set) || (d > half + 0.05 && set)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(CanvasFixture, LinesDrawnByTheDrawingThreadAreTheLinesDrawnOneByOne) {

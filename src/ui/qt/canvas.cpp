@@ -110,6 +110,7 @@ Canvas::~Canvas() {
 
 namespace {
 constexpr std::size_t commands_per_batch = 16384;
+constexpr std::size_t small_batch = 1024;
 constexpr std::size_t batches_in_flight = 16;  // the run waits beyond this
 }  // namespace
 
@@ -120,7 +121,13 @@ void Canvas::submit(const Command& c) {
     repaint_armed_ = true;
     repaint_timer_.start();
   }
-  if (open_.commands.size() >= commands_per_batch) hand_over();
+  // A full batch goes to the drawing thread; so does a smaller one when the
+  // thread has nothing to do, so that it never waits while lines pile up
+  // here (the last of them would otherwise be drawn after the run).
+  const std::size_t n = open_.commands.size();
+  if (n >= commands_per_batch ||
+      (n >= small_batch && thread_idle_.load(std::memory_order_relaxed)))
+    hand_over();
 }
 
 void Canvas::hand_over() {
@@ -183,6 +190,7 @@ void Canvas::drawing_thread() {
     Batch batch = std::move(queue_.front());
     queue_.pop_front();
     drawing_ = true;
+    thread_idle_.store(false, std::memory_order_relaxed);
     lock.unlock();
     for (std::size_t i = 0; i < batch.commands.size(); ++i) {
       // A repaint waits for a consistent image: between two commands
@@ -203,6 +211,7 @@ void Canvas::drawing_thread() {
     lock.lock();
     spare_.push_back(std::move(batch));
     drawing_ = false;
+    thread_idle_.store(queue_.empty(), std::memory_order_relaxed);
     work_done_.notify_all();
   }
 }
@@ -284,8 +293,8 @@ void Canvas::draw_run() {
   if (run_tail_) run_.push_back(run_end_);
   if (run_rasterised_) {
     for (std::size_t i = 1; i < run_.size(); ++i)
-      raster_line(run_[i - 1].x(), run_[i - 1].y(), run_[i].x(), run_[i].y(), run_rgb_,
-                  LineStyle::solid);
+      raster(run_[i - 1].x(), run_[i - 1].y(), run_[i].x(), run_[i].y(), run_rgb_,
+             LineStyle::solid, run_width_);
   } else if (painter_.isActive()) {
     painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
   }
@@ -358,6 +367,70 @@ void Canvas::raster_line(double x1, double y1, double x2, double y2, QRgb rgb, L
       reinterpret_cast<QRgb*>(bits + k * bpl)[j] = rgb;
     else
       reinterpret_cast<QRgb*>(bits + j * bpl)[k] = rgb;
+  }
+}
+
+// A line of the given width with round ends: every pixel whose centre lies
+// within half the width of the segment, found row by row (the shape is
+// convex, so each row is one run of pixels). A centre exactly on the edge
+// counts on the top and left sides only, as the painter's fill does.
+void Canvas::raster_wide_line(double x1, double y1, double x2, double y2, QRgb rgb, int width) {
+  if (!image_.isDetached()) end_painter();
+  uchar* const bits = image_.bits();
+  const qsizetype bpl = image_.bytesPerLine();
+  const int w = image_.width(), h = image_.height();
+  const double r = width / 2.0, r2 = r * r;
+  const double dx = x2 - x1, dy = y2 - y1, len2 = dx * dx + dy * dy;
+  const int row0 = std::max(0, static_cast<int>(std::floor(std::min(y1, y2) - r - 0.5)));
+  const int row1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(y1, y2) + r - 0.5)));
+  // Half-open on the right: a centre at exactly xr is left out.
+  auto widen = [](double& lo, double& hi, double a, double b) {
+    if (a < lo) lo = a;
+    if (b > hi) hi = b;
+  };
+  for (int j = row0; j <= row1; ++j) {
+    const double cy = j + 0.5;
+    double lo = INFINITY, hi = -INFINITY;
+    // The two round ends.
+    for (const double* e : {&x1, &x2}) {
+      const double ey = e == &x1 ? y1 : y2, d = cy - ey;
+      if (d * d < r2 || (d * d == r2 && d < 0)) {
+        const double half = std::sqrt(r2 - d * d);
+        widen(lo, hi, *e - half, *e + half);
+      }
+    }
+    // The band between them: points at distance below r from the line,
+    // whose projection falls within the segment.
+    if (len2 > 0) {
+      const double len = std::sqrt(len2);
+      double t_lo = -INFINITY, t_hi = INFINITY;  // x range of the band on this row
+      if (dy != 0) {
+        // |(x - x1) dy - (cy - y1) dx| / len < r
+        const double base = x1 + (cy - y1) * dx / dy, spread = r * len / std::fabs(dy);
+        t_lo = base - spread;
+        t_hi = base + spread;
+      } else if (!(std::fabs(cy - y1) < r || (std::fabs(cy - y1) == r && cy < y1))) {
+        t_lo = INFINITY;
+      }
+      // 0 <= ((x - x1) dx + (cy - y1) dy) / len2 <= 1
+      double p_lo = -INFINITY, p_hi = INFINITY;
+      if (dx != 0) {
+        const double a = x1 - (cy - y1) * dy / dx, b = a + len2 / dx;
+        p_lo = std::min(a, b);
+        p_hi = std::max(a, b);
+      } else {
+        const double t = (cy - y1) * dy / len2;
+        if (t < 0 || t > 1) p_lo = INFINITY;
+      }
+      const double lo_b = std::max(t_lo, p_lo), hi_b = std::min(t_hi, p_hi);
+      if (lo_b <= hi_b) widen(lo, hi, lo_b, hi_b);
+    }
+    if (!(lo <= hi)) continue;
+    // Centres i + 0.5 in [lo, hi).
+    const int i0 = std::max(0, static_cast<int>(std::ceil(lo - 0.5)));
+    const int i1 = std::min(w, static_cast<int>(std::ceil(hi - 0.5)));
+    QRgb* const line = reinterpret_cast<QRgb*>(bits + j * bpl);
+    for (int i = i0; i < i1; ++i) line[i] = rgb;
   }
 }
 
@@ -491,12 +564,13 @@ void Canvas::line_now(double x1, double y1, double x2, double y2, Color c) {
       run_end_ = b;
       run_tail_ = false;
       run_rasterised_ = rasterised();
+      run_width_ = width_;
       run_rgb_ = pen_rgb_;
     }
   } else {
     draw_run();
     if (rasterised())
-      raster_line(x1, y1, x2, y2, pen_rgb_, style_);
+      raster(x1, y1, x2, y2, pen_rgb_, style_, width_);
     else
       painter().drawLine(QLineF(x1, y1, x2, y2));
   }

@@ -161,6 +161,7 @@ class Canvas : public QWidget {
   bool drawing_ = false, quit_ = false, paused_ = false;
   bool parked_ = false;  // stopped inside a batch for a repaint
   std::atomic<bool> pause_requested_{false};
+  std::atomic<bool> thread_idle_{true};  // nothing queued or being drawn
   std::thread thread_;
   // The pen as the next command gets it, and the widget size the drawing
   // thread grows the image to (it does not read the widget).
@@ -178,8 +179,17 @@ class Canvas : public QWidget {
   void draw_run();
   // Lines one pixel wide in copy pen are set into the image here rather
   // than by the painter (see raster_line).
-  bool rasterised() const { return width_ <= 1 && mode_ == DrawMode::copy_pen; }
+  bool rasterised() const { return mode_ == DrawMode::copy_pen; }
   void raster_line(double x1, double y1, double x2, double y2, QRgb rgb, LineStyle style);
+  // A line wider than a pixel, with round ends (always solid).
+  void raster_wide_line(double x1, double y1, double x2, double y2, QRgb rgb, int width);
+  // Either of the two for the pen as it is.
+  void raster(double x1, double y1, double x2, double y2, QRgb rgb, LineStyle style, int width) {
+    if (width <= 1)
+      raster_line(x1, y1, x2, y2, rgb, style);
+    else
+      raster_wide_line(x1, y1, x2, y2, rgb, width);
+  }
 
   QImage image_;
   QPainter painter_;
@@ -211,6 +221,7 @@ class Canvas : public QWidget {
   QPointF run_end_;
   bool run_tail_ = false;
   bool run_rasterised_ = false;  // how the run is drawn, fixed at its start
+  int run_width_ = 1;
   QRgb run_rgb_ = 0;
 };
 
