@@ -110,7 +110,7 @@ Canvas::~Canvas() {
 
 namespace {
 constexpr std::size_t commands_per_batch = 16384;
-constexpr std::size_t small_batch = 1024;
+constexpr std::size_t small_batch = 4096;
 constexpr std::size_t batches_in_flight = 16;  // the run waits beyond this
 }  // namespace
 
