@@ -17,18 +17,14 @@ const char* ctl_name(Ctl c) {
   return names[static_cast<int>(c)];
 }
 
-void Platform::canvas_polyline(const float* xy, std::size_t points, Color c) {
-  for (std::size_t i = 1; i < points; ++i)
-    canvas_line(xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1], c);
-}
-
 void Platform::canvas_arc(const ScreenArc& arc, Color c) {
-  struct ToPolylines : ArcSink {
+  struct ToLines : ArcSink {
     Platform& ui;
     Color colour;
-    ToPolylines(Platform& p, Color k) : ui(p), colour(k) {}
+    ToLines(Platform& p, Color k) : ui(p), colour(k) {}
     void polyline(const float* xy, std::size_t points) override {
-      ui.canvas_polyline(xy, points, colour);
+      for (std::size_t i = 1; i < points; ++i)
+        ui.canvas_line(xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1], colour);
     }
   } sink(*this, c);
   expand_screen_arc(arc, sink);

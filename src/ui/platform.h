@@ -115,12 +115,9 @@ class Platform {
   // --- canvas Picture1 -------------------------------------------------
   virtual void canvas_clear() = 0;
   virtual void canvas_line(float x1, float y1, float x2, float y2, Color c) = 0;
-  // Connected lines through points (x, y pairs in xy), the same as a
-  // canvas_line from each point to the next; one call for a whole arc.
-  virtual void canvas_polyline(const float* xy, std::size_t points, Color c);
   // An arc for a canvas that only makes pixels: by default its lines go to
-  // canvas_polyline; a canvas may make them elsewhere (on its own thread),
-  // in the same order among the other lines.
+  // canvas_line; a canvas may make them elsewhere (on its own thread), in
+  // the same order among the other lines.
   virtual void canvas_arc(const ScreenArc& arc, Color c);
   virtual void canvas_rect(float x1, float y1, float x2, float y2, Color c) = 0;
   virtual void canvas_set_style(LineStyle s) = 0;

@@ -252,13 +252,6 @@ void Canvas::line(double x1, double y1, double x2, double y2, Color c) {
           static_cast<std::uint8_t>(next_width_), next_mode_});
 }
 
-void Canvas::polyline(const float* xy, std::size_t points, Color c) {
-  const auto width = static_cast<std::uint8_t>(next_width_);
-  for (std::size_t i = 1; i < points; ++i)
-    submit({xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1], c, Shape::line, next_style_,
-            width, next_mode_});
-}
-
 void Canvas::arc(const ScreenArc& a, Color c) {
   // Exactly representable as a float: a batch holds far fewer arcs than 2^24.
   const auto index = static_cast<float>(open_.arcs.size());

@@ -65,7 +65,6 @@ class Canvas : public QWidget {
   // --- drawing, in twips ----------------------------------------------------
   void clear();
   void line(double x1, double y1, double x2, double y2, Color c);
-  void polyline(const float* xy, std::size_t points, Color c);
   // An arc whose lines the drawing thread makes (expand_screen_arc).
   void arc(const ScreenArc& a, Color c);
   void rect(double x1, double y1, double x2, double y2, Color c);

@@ -99,10 +99,6 @@ void QtPlatform::canvas_line(float x1, float y1, float x2, float y2, Color c) {
   form_.canvas()->line(x1, y1, x2, y2, c);
 }
 
-void QtPlatform::canvas_polyline(const float* xy, std::size_t points, Color c) {
-  form_.canvas()->polyline(xy, points, c);
-}
-
 void QtPlatform::canvas_arc(const ScreenArc& arc, Color c) {
   form_.canvas()->arc(arc, c);
 }

@@ -65,7 +65,6 @@ class QtPlatform : public Platform {
   // --- Platform ---------------------------------------------------------
   void canvas_clear() override;
   void canvas_line(float x1, float y1, float x2, float y2, Color c) override;
-  void canvas_polyline(const float* xy, std::size_t points, Color c) override;
   void canvas_arc(const ScreenArc& arc, Color c) override;
   CanvasUse canvas_use() const override { return CanvasUse::pixels; }
   void canvas_rect(float x1, float y1, float x2, float y2, Color c) override;
