@@ -7,19 +7,17 @@
 
 namespace kolvex {
 
-namespace {
-
 // Clips the segment to the square of canvas_reach (Liang-Barsky), so that
 // a move to X1E300 is still drawn as far as the screen goes and the canvas
 // never gets a coordinate that is not a finite float. False when nothing
 // of it is left, or a coordinate is not a number at all.
-bool clip_to_reach(double& x1, double& y1, double& x2, double& y2) {
+bool clip_to_canvas_reach(double& x1, double& y1, double& x2, double& y2) {
   if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)))
     return false;
   // Measured from the nearer end the cut points keep their precision: a
   // line from the screen towards X1E300 keeps its direction.
   if (std::fmax(std::fabs(x2), std::fabs(y2)) < std::fmax(std::fabs(x1), std::fabs(y1))) {
-    return clip_to_reach(x2, y2, x1, y1);
+    return clip_to_canvas_reach(x2, y2, x1, y1);
   }
   const double dx = x2 - x1, dy = y2 - y1;
   if (!(std::isfinite(dx) && std::isfinite(dy))) return false;
@@ -49,12 +47,6 @@ bool clip_to_reach(double& x1, double& y1, double& x2, double& y2) {
   return true;
 }
 
-}  // namespace
-
-bool clip_to_canvas_reach(double& x1, double& y1, double& x2, double& y2) {
-  return clip_to_reach(x1, y1, x2, y2);
-}
-
 void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
   const ViewState& v = st.view;
   double x1 = v.scale * p[0] + v.offset_x;
@@ -63,7 +55,7 @@ void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour)
   double y2 = v.offset_y - v.scale * q[1];
   if ((within_canvas_reach(x1) && within_canvas_reach(y1) && within_canvas_reach(x2) &&
        within_canvas_reach(y2)) ||
-      clip_to_reach(x1, y1, x2, y2))
+      clip_to_canvas_reach(x1, y1, x2, y2))
     st.ui.canvas_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                       static_cast<float>(y2), colour);
 }
