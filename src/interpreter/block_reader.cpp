@@ -242,7 +242,6 @@ std::size_t Block::code_test(std::string_view code) const {
   return chars + 1;
 }
 
-
 Word word_value(std::string_view block, char letter) {
   return Block(block).word_value(letter);
 }
