@@ -18,16 +18,9 @@ const char* ctl_name(Ctl c) {
 }
 
 void Platform::canvas_arc(const ScreenArc& arc, Color c) {
-  struct ToLines : ArcSink {
-    Platform& ui;
-    Color colour;
-    ToLines(Platform& p, Color k) : ui(p), colour(k) {}
-    void polyline(const float* xy, std::size_t points) override {
-      for (std::size_t i = 1; i < points; ++i)
-        ui.canvas_line(xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1], colour);
-    }
-  } sink(*this, c);
-  expand_screen_arc(arc, sink);
+  for_each_arc_line(arc, [&](float x1, float y1, float x2, float y2) {
+    canvas_line(x1, y1, x2, y2, c);
+  });
 }
 
 }  // namespace kolvex

@@ -33,4 +33,18 @@ class ArcSink {
 // The lines of the arc, in order. Pure: safe on any thread.
 void expand_screen_arc(const ScreenArc& arc, ArcSink& sink);
 
+// The same one line at a time: line(x1, y1, x2, y2), floats in twips.
+template <class Line>
+void for_each_arc_line(const ScreenArc& arc, Line&& line) {
+  struct ToLines : ArcSink {
+    Line& line;
+    explicit ToLines(Line& l) : line(l) {}
+    void polyline(const float* xy, std::size_t points) override {
+      for (std::size_t i = 1; i < points; ++i)
+        line(xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1]);
+    }
+  } sink(line);
+  expand_screen_arc(arc, sink);
+}
+
 }  // namespace kolvex

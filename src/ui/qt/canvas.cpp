@@ -231,16 +231,10 @@ void Canvas::execute(const Command& c, const Batch& batch) {
       rect_now(c.x1, c.y1, c.x2, c.y2, c.colour);
       break;
     case Shape::arc: {
-      struct ToLines : ArcSink {
-        Canvas& canvas;
-        Color colour;
-        ToLines(Canvas& k, Color c) : canvas(k), colour(c) {}
-        void polyline(const float* xy, std::size_t points) override {
-          for (std::size_t i = 1; i < points; ++i)
-            canvas.line_now(xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1], colour);
-        }
-      } lines(*this, c.colour);
-      expand_screen_arc(batch.arcs[static_cast<std::size_t>(c.x1)], lines);
+      for_each_arc_line(batch.arcs[static_cast<std::size_t>(c.x1)],
+                        [&](float x1, float y1, float x2, float y2) {
+                          line_now(x1, y1, x2, y2, c.colour);
+                        });
       break;
     }
   }
