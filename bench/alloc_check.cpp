@@ -79,13 +79,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       temps.push_back(path);
-      cases.push_back({std::string("generated ") + kind, path,
-                       std::string(kind) == "lathe" ? lathe_ini : ini});
+      cases.push_back(
+          {std::string("generated ") + kind, path, std::string(kind) == "lathe" ? lathe_ini : ini});
     }
   }
   if (cases.empty()) {
-    std::fputs("usage: alloc_check [--ini PATH] [--max-per-block X] FILE... | --generated [BLOCKS]\n",
-               stderr);
+    std::fputs(
+        "usage: alloc_check [--ini PATH] [--max-per-block X] FILE... | --generated [BLOCKS]\n",
+        stderr);
     return 2;
   }
   bool ok = true;

@@ -35,8 +35,9 @@ void BM_block_interpret(benchmark::State& state, const Kind& k) {
     for (const auto& b : k.blocks) kolvex::block_interpret(r.st, b);
     blocks += static_cast<long long>(k.blocks.size());
   }
-  state.counters["allocs_per_block"] = benchmark::Counter(
-      static_cast<double>(kolvex::bench::allocation_count() - before) / static_cast<double>(blocks));
+  state.counters["allocs_per_block"] =
+      benchmark::Counter(static_cast<double>(kolvex::bench::allocation_count() - before) /
+                         static_cast<double>(blocks));
   state.counters["segments_per_block"] = benchmark::Counter(
       static_cast<double>(r.ui.lines_drawn - lines_before) / static_cast<double>(blocks));
   state.SetItemsProcessed(blocks);
@@ -45,16 +46,14 @@ void BM_block_interpret(benchmark::State& state, const Kind& k) {
 const Kind g00{false, {"G90G00X0Y0Z50."}, {"G00X100.Y50.", "G00X0Y0"}};
 const Kind g01{false, {"G90G00X0Y0Z-5.", "G01F1200"}, {"G01X100.Y50.F800", "G01X0Y0"}};
 // four quarter circles of radius 10 mm: 91 chords each
-const Kind g02_ij{false,
-                  {"G90G00X0Y0Z-5.", "G01F600"},
-                  {"G02X10.Y10.I10.J0", "G02X20.Y0I0J-10.", "G02X10.Y-10.I-10.J0",
-                   "G02X0Y0I0J10."}};
+const Kind g02_ij{
+    false,
+    {"G90G00X0Y0Z-5.", "G01F600"},
+    {"G02X10.Y10.I10.J0", "G02X20.Y0I0J-10.", "G02X10.Y-10.I-10.J0", "G02X0Y0I0J10."}};
 const Kind g02_r{false,
                  {"G90G00X0Y0Z-5.", "G01F600"},
                  {"G02X10.Y10.R10.", "G02X20.Y0R10.", "G02X10.Y-10.R10.", "G02X0Y0R10."}};
-const Kind g81{false,
-               {"G90G00X0Y0Z50.", "G99G81X10.Y10.Z-10.R2.F100"},
-               {"X20.Y10.", "X10.Y10."}};
+const Kind g81{false, {"G90G00X0Y0Z50.", "G99G81X10.Y10.Z-10.R2.F100"}, {"X20.Y10.", "X10.Y10."}};
 // a turning cycle from X100. Z5.: four passes per block
 const Kind lathe_g90{true, {"G50X200.Z100.", "G00X100.Z5.", "G99"}, {"G90X50.Z-20.F0.2"}};
 

@@ -56,6 +56,8 @@ inline bool write_file(const std::string& path, const std::string& text) {
 
 // A settings file that turns the lathe display on ([MCN] 旋盤=1), its key
 // in Shift-JIS as the settings file holds it.
-inline std::string lathe_ini_text() { return "[MCN]\r\n\x90\xf9\x94\xd5=1\r\n"; }
+inline std::string lathe_ini_text() {
+  return "[MCN]\r\n\x90\xf9\x94\xd5=1\r\n";
+}
 
 }  // namespace kolvex::bench

@@ -53,7 +53,8 @@ void BM_run(benchmark::State& state, bool inline_calls) {
   HeadlessRun r;
   r.run(path);
   for (auto _ : state) kolvex::full_redraw(r.st);
-  state.counters["blocks_executed"] = benchmark::Counter(static_cast<double>(r.st.stats.blocks_read));
+  state.counters["blocks_executed"] =
+      benchmark::Counter(static_cast<double>(r.st.stats.blocks_read));
   state.SetItemsProcessed(static_cast<long long>(state.iterations()) * r.st.stats.blocks_read);
   std::remove(path.c_str());
 }

@@ -22,7 +22,8 @@ void BM_project_point(benchmark::State& state) {
   const auto pts = points(1024);
   long long n = 0;
   for (auto _ : state) {
-    for (const auto& p : pts) benchmark::DoNotOptimize(kolvex::project_point(r.st.view, p[0], p[1], p[2]));
+    for (const auto& p : pts)
+      benchmark::DoNotOptimize(kolvex::project_point(r.st.view, p[0], p[1], p[2]));
     n += static_cast<long long>(pts.size());
   }
   state.SetItemsProcessed(n);

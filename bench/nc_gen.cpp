@@ -28,15 +28,24 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) usage();
       return argv[++i];
     };
-    if (a == "--kind") o.kind = value();
-    else if (a == "--blocks") o.blocks = std::atoll(value().c_str());
-    else if (a == "--seed") o.seed = std::strtoull(value().c_str(), nullptr, 10);
-    else if (a == "--arcs") o.arcs = std::atof(value().c_str());
-    else if (a == "--calls") o.calls = std::atoll(value().c_str());
-    else if (a == "--body") o.body = std::atoi(value().c_str());
-    else if (a == "--inline") o.inline_calls = true;
-    else if (a == "-o") out_path = value();
-    else usage();
+    if (a == "--kind")
+      o.kind = value();
+    else if (a == "--blocks")
+      o.blocks = std::atoll(value().c_str());
+    else if (a == "--seed")
+      o.seed = std::strtoull(value().c_str(), nullptr, 10);
+    else if (a == "--arcs")
+      o.arcs = std::atof(value().c_str());
+    else if (a == "--calls")
+      o.calls = std::atoll(value().c_str());
+    else if (a == "--body")
+      o.body = std::atoi(value().c_str());
+    else if (a == "--inline")
+      o.inline_calls = true;
+    else if (a == "-o")
+      out_path = value();
+    else
+      usage();
   }
   if (o.blocks < 50 || o.body < 0 || o.calls < 0 || o.arcs < 0 || o.arcs > 1) usage();
   std::string text;
@@ -47,8 +56,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f != stdout) ok = std::fclose(f) == 0 && ok;
-  else ok = std::fflush(f) == 0 && ok;
+  if (f != stdout)
+    ok = std::fclose(f) == 0 && ok;
+  else
+    ok = std::fflush(f) == 0 && ok;
   if (!ok) {
     std::perror(out_path.empty() ? "stdout" : out_path.c_str());
     return 1;

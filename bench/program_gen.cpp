@@ -46,7 +46,9 @@ std::string mm(double v) {
   return s;
 }
 
-double snap(double v) { return static_cast<double>(std::llround(v * 1000.0)) / 1000.0; }
+double snap(double v) {
+  return static_cast<double>(std::llround(v * 1000.0)) / 1000.0;
+}
 
 class Writer {
  public:
@@ -66,7 +68,9 @@ class Writer {
 // The part's work area, mm.
 constexpr double x_lo = 0, x_hi = 300, y_lo = 0, y_hi = 200;
 
-bool inside(double x, double y) { return x >= x_lo && x <= x_hi && y >= y_lo && y <= y_hi; }
+bool inside(double x, double y) {
+  return x >= x_lo && x <= x_hi && y >= y_lo && y <= y_hi;
+}
 
 // A contour walker in the X-Y plane: straight moves and arcs that start at
 // the current point and end exactly on their circle (to 0.001 mm).
@@ -189,7 +193,8 @@ void gen_mc(const GenOptions& o, Writer& w) {
       w.line("G00Z50.");
     } else if (kind < 0.85) {
       // drilling
-      w.line(rng.chance(0.3) ? std::string("(") + sjis_drill + ")" : "(DRILL " + std::to_string(op) + ")");
+      w.line(rng.chance(0.3) ? std::string("(") + sjis_drill + ")"
+                             : "(DRILL " + std::to_string(op) + ")");
       bool peck = rng.chance(0.4);
       bool r_level = rng.chance(0.5);
       double depth = rng.range(5, 30);
@@ -401,11 +406,16 @@ void gen_subprog(const GenOptions& o, Writer& w) {
 
 bool generate_program(const GenOptions& o, std::string& out) {
   Writer w(out);
-  if (o.kind == "mc") gen_mc(o, w);
-  else if (o.kind == "lathe") gen_lathe(o, w);
-  else if (o.kind == "plain") gen_plain(o, w);
-  else if (o.kind == "subprog") gen_subprog(o, w);
-  else return false;
+  if (o.kind == "mc")
+    gen_mc(o, w);
+  else if (o.kind == "lathe")
+    gen_lathe(o, w);
+  else if (o.kind == "plain")
+    gen_plain(o, w);
+  else if (o.kind == "subprog")
+    gen_subprog(o, w);
+  else
+    return false;
   return true;
 }
 

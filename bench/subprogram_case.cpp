@@ -69,21 +69,20 @@ int main(int argc, char** argv) {
   kolvex::ProgramFile f;
   f.open_bytes(calls_text);
   long long lines_per_call = 0;
-  const double scan = median_seconds(repeats, [&] {
-    lines_per_call = naive_o_search(f, subprogram_case_number);
-  });
+  const double scan =
+      median_seconds(repeats, [&] { lines_per_call = naive_o_search(f, subprogram_case_number); });
   std::unordered_map<double, std::size_t> index;
   const double index_build = median_seconds(repeats, [&] { build_o_index(f, index); });
   const double naive = calls.seconds + static_cast<double>(co.calls) * scan;
 
-  const bool same = calls.segments == flat.segments && calls.length == flat.length &&
-                    calls.time == flat.time && calls.extents.min_h == flat.extents.min_h &&
-                    calls.extents.max_h == flat.extents.max_h &&
-                    calls.extents.min_v == flat.extents.min_v &&
-                    calls.extents.max_v == flat.extents.max_v;
+  const bool same =
+      calls.segments == flat.segments && calls.length == flat.length && calls.time == flat.time &&
+      calls.extents.min_h == flat.extents.min_h && calls.extents.max_h == flat.extents.max_h &&
+      calls.extents.min_v == flat.extents.min_v && calls.extents.max_v == flat.extents.max_v;
 
-  std::printf("subprogram case: %lld calls of O5000, which stands after %lld main blocks (%zu bytes)\n",
-              co.calls, co.blocks, calls_text.size());
+  std::printf(
+      "subprogram case: %lld calls of O5000, which stands after %lld main blocks (%zu bytes)\n",
+      co.calls, co.blocks, calls_text.size());
   std::printf("medians of %d runs\n", repeats);
   std::printf("  run with the calls        %9.2f ms  %8lld blocks read  %9lld segments\n",
               1e3 * calls.seconds, calls.blocks, calls.segments);

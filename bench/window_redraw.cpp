@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
   }
   const Figures none = figures(none_run.st), pixels = figures(pixels_run.st);
 
-  std::printf("%s: %lld blocks, medians of %d redraws taking turns (%s pressed)\n",
-              file.c_str(), window.blocks, repeats, command.c_str());
+  std::printf("%s: %lld blocks, medians of %d redraws taking turns (%s pressed)\n", file.c_str(),
+              window.blocks, repeats, command.c_str());
   std::printf("  window (offscreen)            %9.1f ms\n", 1e3 * median(window_s));
   std::printf("    of which the drawing thread's last lines after the run %.1f ms\n",
               1e3 * median(tails));

@@ -21,8 +21,12 @@
 namespace kolvex::fuzz {
 namespace {
 
-bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ws(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The number reading, literally: blanks, tabs and line feeds dropped
 // wherever they stand, then sign, digits with one point, exponent; the
@@ -119,7 +123,9 @@ std::size_t ref_code_test(std::string_view block, std::string_view code) {
   return utf8_length(block.substr(0, p)) + 1;
 }
 
-bool sjis_trail_byte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+bool sjis_trail_byte(unsigned char b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // The ASCII characters a line must show after decoding: the single-byte
 // ASCII characters of the line. The second byte of a double-byte
@@ -155,7 +161,8 @@ void check_block(std::string_view text, std::string_view extra_code) {
     KOLVEX_FUZZ_CHECK(fast.given == ref.given, text);
     KOLVEX_FUZZ_CHECK(std::isfinite(fast.value), text);
     if (fast.given && !same_number(fast.value, ref.value)) {
-      std::fprintf(stderr, "letter %c: fast %.17g reference %.17g\n", letter, fast.value, ref.value);
+      std::fprintf(stderr, "letter %c: fast %.17g reference %.17g\n", letter, fast.value,
+                   ref.value);
       fail("word_value differs from the reading rules", text);
     }
     const Word free_form = word_value(text, letter);
@@ -165,8 +172,8 @@ void check_block(std::string_view text, std::string_view extra_code) {
   // Lower-case letters and other characters are never addresses.
   KOLVEX_FUZZ_CHECK(!b.word_value('a').given && !b.word_value('*').given, text);
   static const char* const codes[] = {"M98P", "M99", "G90", "G91", "G92", "G50", "G32",
-                                      "G94", "G96", "G97", "G98", "G99", "G7",  "G8",
-                                      "G80", "G81", "G83", "G04", "G0",  "X",   "1."};
+                                      "G94",  "G96", "G97", "G98", "G99", "G7",  "G8",
+                                      "G80",  "G81", "G83", "G04", "G0",  "X",   "1."};
   for (const char* c : codes) KOLVEX_FUZZ_CHECK(b.code_test(c) == ref_code_test(text, c), text);
   // The codes found in one pass give the same answers.
   static const char* const known[] = {"M98P", "M99", "G7",  "G8",  "G32", "G50", "G90",
@@ -208,13 +215,14 @@ void check_file(std::string_view data) {
     ++lines;
     KOLVEX_FUZZ_CHECK(lines <= expected_lines, data);
     std::size_t lf = data.find('\n', line_start);
-    std::string_view raw = data.substr(line_start, lf == std::string_view::npos ? std::string_view::npos
-                                                                               : lf - line_start);
+    std::string_view raw = data.substr(
+        line_start, lf == std::string_view::npos ? std::string_view::npos : lf - line_start);
     line_start = lf == std::string_view::npos ? data.size() : lf + 1;
     KOLVEX_FUZZ_CHECK(f.position() == line_start, data);
     KOLVEX_FUZZ_CHECK(at_end == (line_start >= data.size()), data);
     KOLVEX_FUZZ_CHECK(valid_utf8(text), text);
-    KOLVEX_FUZZ_CHECK(text.find_first_of(std::string_view(" \r\x1a\n", 4)) == std::string::npos, text);
+    KOLVEX_FUZZ_CHECK(text.find_first_of(std::string_view(" \r\x1a\n", 4)) == std::string::npos,
+                      text);
     std::string decoded = sjis_to_utf8(raw), filtered;
     for (char c : decoded)
       if (c != '\r' && c != '\x1a' && c != ' ') filtered.push_back(c);
@@ -262,8 +270,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string general = format_general(v, 15);
   KOLVEX_FUZZ_CHECK(std::fabs(read_number(general) - v) <= std::fabs(v) * 1e-14, general);
   const std::string fixed = format_fixed(v, 3);
-  KOLVEX_FUZZ_CHECK(std::fabs(read_number(fixed) - v) <= 0.0005 * (1 + 1e-12) + std::fabs(v) * 1e-14,
-                    fixed);
+  KOLVEX_FUZZ_CHECK(
+      std::fabs(read_number(fixed) - v) <= 0.0005 * (1 + 1e-12) + std::fabs(v) * 1e-14, fixed);
   KOLVEX_FUZZ_CHECK(valid_utf8(sjis_to_utf8(bytes)), bytes);
   return 0;
 }

@@ -33,8 +33,8 @@ namespace kolvex::fuzz {
   std::abort();
 }
 
-#define KOLVEX_FUZZ_CHECK(cond, detail) \
-  do {                                  \
+#define KOLVEX_FUZZ_CHECK(cond, detail)                 \
+  do {                                                  \
     if (!(cond)) ::kolvex::fuzz::fail(#cond, (detail)); \
   } while (0)
 
@@ -113,11 +113,11 @@ class ScratchFile {
 // stop) is answered by a step, as a user clicking through would do.
 class BudgetPlatform : public HeadlessPlatform {
  public:
-  long long budget = 4000;     // pumps and waits before stop is pressed
-  long long after_stop = 0;    // pumps and waits since then
+  long long budget = 4000;   // pumps and waits before stop is pressed
+  long long after_stop = 0;  // pumps and waits since then
   long long pumps = 0;
-  bool* stop_flag = nullptr;   // MainState::run.stop_requested
-  bool* paused_flag = nullptr; // MainState::run.paused
+  bool* stop_flag = nullptr;    // MainState::run.stop_requested
+  bool* paused_flag = nullptr;  // MainState::run.paused
   // Called at every pump before the budget test: the user's own actions.
   std::function<void(long long)> on_pump;
 

@@ -62,8 +62,10 @@ void apply_options(MainState& st, const Options& o) {
   ui.set_check_value(Ctl::Check2, (o.a >> 5) & 1);
   ui.set_check_value(Ctl::Check3, (o.a >> 6) & 1);
   ui.set_check_value(Ctl::Check5, (o.a >> 7) & 1);
-  if (o.b & 1) s.absolute_default = 1;
-  else if (s.lathe_mode == 0) s.absolute_default = 0;
+  if (o.b & 1)
+    s.absolute_default = 1;
+  else if (s.lathe_mode == 0)
+    s.absolute_default = 0;
   s.g50_tool_tip = (o.b >> 1) & 1;
   ui.set_check_value(Ctl::Check4, (o.b >> 2) & 1);
   int tf = (o.b >> 3) & 3;
@@ -83,19 +85,45 @@ class User {
     static const double numbers[] = {0, -1, 1e300, -1e300, 5000, 0.001, 2147483648.0};
     Settings& s = st_.settings;
     switch (next() % 16) {
-      case 0: command11_click(st_); break;
-      case 1: command18_click(st_); break;
-      case 2: full_redraw(st_); break;
-      case 3: ui_.set_check_value(Ctl::Check2, 1 - ui_.check_value(Ctl::Check2)); break;
-      case 4: ui_.set_check_value(Ctl::Check3, 1 - ui_.check_value(Ctl::Check3)); break;
-      case 5: ui_.set_check_value(Ctl::Check5, 1 - ui_.check_value(Ctl::Check5)); break;
-      case 6: ui_.set_check_value(Ctl::Check4, 1 - ui_.check_value(Ctl::Check4)); break;
-      case 7: lathe_box_changed(st_, s.lathe_mode == 1 ? 0 : 1); break;
-      case 8: time_format_chosen(st_, static_cast<int>(next() % 3)); break;
-      case 9: s.rapid_rate = numbers[next() % 7]; break;
-      case 10: s.fast_feed_threshold = numbers[next() % 7]; break;
-      case 11: s.tool_change_time = numbers[next() % 7]; break;
-      case 12: s.radius_programming = 1 - s.radius_programming; break;
+      case 0:
+        command11_click(st_);
+        break;
+      case 1:
+        command18_click(st_);
+        break;
+      case 2:
+        full_redraw(st_);
+        break;
+      case 3:
+        ui_.set_check_value(Ctl::Check2, 1 - ui_.check_value(Ctl::Check2));
+        break;
+      case 4:
+        ui_.set_check_value(Ctl::Check3, 1 - ui_.check_value(Ctl::Check3));
+        break;
+      case 5:
+        ui_.set_check_value(Ctl::Check5, 1 - ui_.check_value(Ctl::Check5));
+        break;
+      case 6:
+        ui_.set_check_value(Ctl::Check4, 1 - ui_.check_value(Ctl::Check4));
+        break;
+      case 7:
+        lathe_box_changed(st_, s.lathe_mode == 1 ? 0 : 1);
+        break;
+      case 8:
+        time_format_chosen(st_, static_cast<int>(next() % 3));
+        break;
+      case 9:
+        s.rapid_rate = numbers[next() % 7];
+        break;
+      case 10:
+        s.fast_feed_threshold = numbers[next() % 7];
+        break;
+      case 11:
+        s.tool_change_time = numbers[next() % 7];
+        break;
+      case 12:
+        s.radius_programming = 1 - s.radius_programming;
+        break;
       case 13:
         s.no_stop_at_end = 1 - s.no_stop_at_end;
         s.skip_o8000_calls = 1 - s.skip_o8000_calls;
@@ -105,14 +133,18 @@ class User {
         // ends and a new pass starts over the file as it now is.
         if (restarts_ >= 2) break;
         ++restarts_;
-        if (next() % 2) file_.remove();
-        else file_.write(nc_.substr(0, nc_.size() / 2));
+        if (next() % 2)
+          file_.remove();
+        else
+          file_.write(nc_.substr(0, nc_.size() / 2));
         st_.run.current_file = file_.path();
         st_.run.restart_requested = true;
         st_.run.stop_requested = true;
         full_redraw(st_);
         break;
-      default: command4_click(st_); break;
+      default:
+        command4_click(st_);
+        break;
     }
   }
 
@@ -149,7 +181,8 @@ void check_after_run(const MainState& st, const BudgetPlatform& ui, std::string_
     int v = ui.check_value(c);
     KOLVEX_FUZZ_CHECK(v == 0 || v == 1, nc);
   }
-  KOLVEX_FUZZ_CHECK(ui.slider_value(Ctl::Slider1) >= -180 && ui.slider_value(Ctl::Slider1) <= 180, nc);
+  KOLVEX_FUZZ_CHECK(ui.slider_value(Ctl::Slider1) >= -180 && ui.slider_value(Ctl::Slider1) <= 180,
+                    nc);
   KOLVEX_FUZZ_CHECK(ui.slider_value(Ctl::Slider2) >= 0 && ui.slider_value(Ctl::Slider2) <= 90, nc);
   const InterpState& s = st.interp;
   KOLVEX_FUZZ_CHECK(s.tool_color_index >= -1 && s.tool_color_index <= 9, nc);
@@ -188,7 +221,9 @@ Outcome outcome(const MainState& st, const BudgetPlatform& ui, long long lines_b
   return o;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The count of lines handed to the canvas is left out: arcs inside the
 // extents drawn so far are not handed over when nothing records them, and
@@ -199,8 +234,8 @@ bool same(const Outcome& x, const Outcome& y) {
     if (!same_bits(a.start_pos[i], b.start_pos[i]) || !same_bits(a.end_pos[i], b.end_pos[i]) ||
         !same_bits(a.coord_origin[i], b.coord_origin[i]))
       return false;
-  return x.blocks == y.blocks && x.labels == y.labels &&
-         x.messages == y.messages && same_bits(a.machining_time, b.machining_time) &&
+  return x.blocks == y.blocks && x.labels == y.labels && x.messages == y.messages &&
+         same_bits(a.machining_time, b.machining_time) &&
          same_bits(a.machining_length, b.machining_length) && a.motion_mode == b.motion_mode &&
          a.tool_color_index == b.tool_color_index && same_bits(x.extents.min_h, y.extents.min_h) &&
          same_bits(x.extents.max_v, y.extents.max_v);

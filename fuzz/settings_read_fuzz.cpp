@@ -19,12 +19,14 @@ namespace {
 
 // Sections and keys of the settings file in file bytes, and a few that
 // are not there.
-const char* const sections[] = {"Window", "Color", "Etc", "Tool", "Gcode", "Refpos", "MCN", "window", "x"};
-const char* const keys[] = {"Top", "Left", "Width", "Heght", "Vang1", "Vang2", "vpos1", "vpos2",
-                            "vscale", "Status", "Tcolor", "Step1", "Step2", "Step3", "0", "12",
-                            "ｴﾃﾞｨﾀ", "ﾌｫﾙﾀﾞ", "ﾌｨﾙﾀ", "trans", "Draw_wait", "G00", "Chgtime",
-                            "Groupe03", "G50", "Xpos", "旋盤", "時間表示", "半径指定", "O8000",
-                            "M30stop", "G0F", "Vangs1", "Vposs2", "Vscales", "", "=", "[x]"};
+const char* const sections[] = {"Window", "Color", "Etc",    "Tool", "Gcode",
+                                "Refpos", "MCN",   "window", "x"};
+const char* const keys[] = {
+    "Top",    "Left",   "Width",   "Heght",    "Vang1",     "Vang2", "vpos1",   "vpos2",
+    "vscale", "Status", "Tcolor",  "Step1",    "Step2",     "Step3", "0",       "12",
+    "ｴﾃﾞｨﾀ",  "ﾌｫﾙﾀﾞ",  "ﾌｨﾙﾀ",    "trans",    "Draw_wait", "G00",   "Chgtime", "Groupe03",
+    "G50",    "Xpos",   "旋盤",    "時間表示", "半径指定",  "O8000", "M30stop", "G0F",
+    "Vangs1", "Vposs2", "Vscales", "",         "=",         "[x]"};
 
 void check_profile(std::string_view bytes) {
   IniFile ini;
@@ -89,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // comes back as 0.
   for (std::size_t i = 0; i < first.geometry.size(); ++i)
     if (first.geometry[i] != -1 && second.geometry[i] != -1)
-      KOLVEX_FUZZ_CHECK(close_to(static_cast<float>(first.geometry[i]), second.geometry[i], 7), bytes);
+      KOLVEX_FUZZ_CHECK(close_to(static_cast<float>(first.geometry[i]), second.geometry[i], 7),
+                        bytes);
   for (std::size_t i = 0; i < first.numbers.size(); ++i) {
     // The view offset reads -1 as "the middle of the canvas": a value
     // that rounds to -1 at 15 digits comes back as the middle.

@@ -136,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   for (std::size_t i = 0; i < before.texts.size(); ++i) {
     const std::string expected = as_file_keeps(before.texts[i]);
-    if (after.texts[i] != expected) fail("a text setting changes in a save and load", before.texts[i]);
+    if (after.texts[i] != expected)
+      fail("a text setting changes in a save and load", before.texts[i]);
   }
 
   // Nothing else in the file is lost.

@@ -37,11 +37,11 @@ struct SettingsSnapshot {
                  static_cast<double>(ui.check_value(Ctl::Check3)),
                  static_cast<double>(ui.check_value(Ctl::Check5))};
     for (Color c : set.colors) s.numbers.push_back(static_cast<double>(c));
-    for (double v : {set.draw_wait_ms, set.rapid_rate, set.tool_change_time,
-                     set.absolute_default, set.g50_tool_tip, set.reference_point[0],
-                     set.reference_point[1], set.reference_point[2], set.lathe_mode,
-                     set.time_format, set.radius_programming, set.skip_o8000_calls,
-                     set.no_stop_at_end, set.fast_feed_threshold})
+    for (double v :
+         {set.draw_wait_ms, set.rapid_rate, set.tool_change_time, set.absolute_default,
+          set.g50_tool_tip, set.reference_point[0], set.reference_point[1], set.reference_point[2],
+          set.lathe_mode, set.time_format, set.radius_programming, set.skip_o8000_calls,
+          set.no_stop_at_end, set.fast_feed_threshold})
       s.numbers.push_back(v);
     const SavedView& sv = st.saved_view;
     for (double v : {static_cast<double>(sv.angle1), static_cast<double>(sv.angle2), sv.offset_x,
@@ -60,18 +60,21 @@ struct SettingsSnapshot {
     auto flag = [](double v) { return v == 0 || v == 1; };
     KOLVEX_FUZZ_CHECK(numbers[0] >= -180 && numbers[0] <= 180, input);
     KOLVEX_FUZZ_CHECK(numbers[1] >= 0 && numbers[1] <= 90, input);
-    for (int i = 5; i < 10; ++i) KOLVEX_FUZZ_CHECK(flag(numbers[static_cast<std::size_t>(i)]), input);
+    for (int i = 5; i < 10; ++i)
+      KOLVEX_FUZZ_CHECK(flag(numbers[static_cast<std::size_t>(i)]), input);
     for (int i = 10; i < 23; ++i) {
       double c = numbers[static_cast<std::size_t>(i)];
       KOLVEX_FUZZ_CHECK(c >= 0 && c <= 0xFFFFFF, input);
     }
     // absolute_default, g50_tool_tip, lathe_mode, radius, O8000, M30stop
-    for (int i : {26, 27, 31, 33, 34, 35}) KOLVEX_FUZZ_CHECK(flag(numbers[static_cast<std::size_t>(i)]), input);
+    for (int i : {26, 27, 31, 33, 34, 35})
+      KOLVEX_FUZZ_CHECK(flag(numbers[static_cast<std::size_t>(i)]), input);
     // window within reach of the screen, view offsets and scales as
     // zooming and moving can make them
     KOLVEX_FUZZ_CHECK(std::fabs(geometry[0]) <= 1e6 && std::fabs(geometry[1]) <= 1e6, input);
     KOLVEX_FUZZ_CHECK(geometry[2] >= 0 && geometry[2] <= 1e6 && geometry[3] <= 1e6, input);
-    for (int i : {2, 3, 39, 40}) KOLVEX_FUZZ_CHECK(std::fabs(numbers[static_cast<std::size_t>(i)]) <= 1e15, input);
+    for (int i : {2, 3, 39, 40})
+      KOLVEX_FUZZ_CHECK(std::fabs(numbers[static_cast<std::size_t>(i)]) <= 1e15, input);
     for (int i : {4, 41}) {
       double v = numbers[static_cast<std::size_t>(i)];
       KOLVEX_FUZZ_CHECK(v > 0 && v <= 1e6, input);
@@ -89,7 +92,9 @@ struct SettingsSnapshot {
   }
 };
 
-inline bool sjis_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+inline bool sjis_trail(unsigned char b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // A text as the settings file gives it back: encoded in the file's code
 // page, without line breaks (a value is one line), at most 255 bytes and
@@ -111,7 +116,9 @@ inline std::string as_file_keeps(const std::string& utf8) {
   return sjis_to_utf8(bytes.substr(0, cut));
 }
 
-inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool same_bits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // a reads back as b when both agree to `digits` significant digits.
 inline bool close_to(double a, double b, int digits) {

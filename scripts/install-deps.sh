@@ -12,6 +12,7 @@ packages=(
   chromium python3
   hyperfine
   clang libclang-rt-dev llvm
+  clang-format-14
 )
 
 missing=()

@@ -26,8 +26,9 @@ struct Case {
 
 std::vector<Case> cases() {
   return {
-      {"arcs inside the square", box + "G00X40.Y50.\nG02X50.Y50.I5.J0\nG03X40.Y50.I-5.J0\n"
-                                       "G02X60.Y60.R10.\nG03X40.Y40.R-15.\n",
+      {"arcs inside the square",
+       box + "G00X40.Y50.\nG02X50.Y50.I5.J0\nG03X40.Y50.I-5.J0\n"
+             "G02X60.Y60.R10.\nG03X40.Y40.R-15.\n",
        false, true},
       {"same, rotated", box + "G00X40.Y50.\nG02X50.Y50.I5.J0\nG03X40.Y50.I-5.J0\n", true, true},
       // The first chord of a G02 starts at the programmed end, here far off
@@ -36,11 +37,10 @@ std::vector<Case> cases() {
       // A G03 starts on its circle; its end off the circle is never drawn.
       {"G03 end off the circle", box + "G00X50.Y50.\nG03X-250.Y50.I5.J0\n", true, true},
       // Full circles that touch the square, and one that crosses it.
-      {"touching the square", box + "G00X0Y50.\nG02X0Y50.I50.J0\nG00X50.Y50.\nG03I50.J0\n",
-       false, false},
+      {"touching the square", box + "G00X0Y50.\nG02X0Y50.I50.J0\nG00X50.Y50.\nG03I50.J0\n", false,
+       false},
       {"crossing the square", box + "G00X90.Y50.\nG02X90.Y50.I20.J0\n", true, false},
-      {"vertical arcs", box + "G00X40.Y50.Z0\nG02X60.Z0I10.K0\nG03X0Y40.Z-5.J5.K5.\n", true,
-       true},
+      {"vertical arcs", box + "G00X40.Y50.Z0\nG02X60.Z0I10.K0\nG03X0Y40.Z-5.J5.K5.\n", true, true},
       {"nothing drawn before", "G00X40.Y50.\nG02X50.Y50.I5.J0\n", false, false},
       {"huge arc", box + "G00X50.Y50.\nG02X50.Y50.I1000000.J0\n", false, false},
   };
@@ -162,8 +162,12 @@ TEST(ArcDrawing, PixelChordsStayWithinAnEighthOfAPixel) {
     for (const auto& l : pixels.canvas)
       EXPECT_LE(distance_to_path(l.x2, l.y2, exact.canvas), tolerance);
     // Small arcs need far fewer chords; large ones keep one a degree.
-    if (radius_px <= 60) EXPECT_LT(pixels.canvas.size() * 3, exact.canvas.size());
-    if (radius_px >= 2000) EXPECT_EQ(pixels.canvas.size(), exact.canvas.size());
+    if (radius_px <= 60) {
+      EXPECT_LT(pixels.canvas.size() * 3, exact.canvas.size());
+    }
+    if (radius_px >= 2000) {
+      EXPECT_EQ(pixels.canvas.size(), exact.canvas.size());
+    }
   }
 }
 

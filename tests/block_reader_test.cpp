@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "interpreter/block_reader.h"
+
+#include <gtest/gtest.h>
 
 namespace kolvex {
 namespace {
@@ -18,29 +18,32 @@ TEST_P(WordValueTest, ReadsAsTheRulesSay) {
   const WordCase& c = GetParam();
   Word w = word_value(c.block, c.letter);
   EXPECT_EQ(w.given, c.given) << c.block << " " << c.letter;
-  if (c.given) EXPECT_DOUBLE_EQ(w.value, c.value) << c.block << " " << c.letter;
+  if (c.given) {
+    EXPECT_DOUBLE_EQ(w.value, c.value) << c.block << " " << c.letter;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WordValueTest,
     ::testing::Values(
-        WordCase{"N10G01X10.Y-5.F200", 'G', true, 1}, WordCase{"N10G01X10.Y-5.F200", 'X', true, 10000},
-        WordCase{"N10G01X10.Y-5.F200", 'Y', true, -5000}, WordCase{"N10G01X10.Y-5.F200", 'F', true, 200},
-        WordCase{"X10", 'X', true, 10}, WordCase{"X.5", 'X', true, 500},
-        WordCase{"X-.5", 'X', true, -500}, WordCase{"X-0.25", 'X', true, -250},
-        WordCase{"M30.", 'M', true, 30000}, WordCase{"G01X", 'X', true, 0},
-        WordCase{"G01X10.(Y20.)", 'Y', false, 0}, WordCase{"G01X10.(A)(Y20.)", 'Y', true, 20000},
-        WordCase{"(Y20.", 'Y', false, 0}, WordCase{"G01X10.D1", 'X', true, 10000},
-        WordCase{"D1X10.D2", 'X', true, 1000000}, WordCase{"(D)X10.D2", 'X', true, 1000000},
-        WordCase{"G01X10.D1", 'D', true, 1}, WordCase{"G90G01X0", 'G', true, 90},
-        WordCase{"x10.", 'X', false, 0}, WordCase{"X1\t.5", 'X', true, 1.5},
-        WordCase{"M98P1000L3", 'M', true, 98}, WordCase{"M98P1000L3", 'P', true, 1000},
-        WordCase{"M98P1000L3", 'L', true, 3}, WordCase{"X1E2", 'X', true, 1}, WordCase{"EX1E2", 'X', true, 100},
+        WordCase{"N10G01X10.Y-5.F200", 'G', true, 1},
+        WordCase{"N10G01X10.Y-5.F200", 'X', true, 10000},
+        WordCase{"N10G01X10.Y-5.F200", 'Y', true, -5000},
+        WordCase{"N10G01X10.Y-5.F200", 'F', true, 200}, WordCase{"X10", 'X', true, 10},
+        WordCase{"X.5", 'X', true, 500}, WordCase{"X-.5", 'X', true, -500},
+        WordCase{"X-0.25", 'X', true, -250}, WordCase{"M30.", 'M', true, 30000},
+        WordCase{"G01X", 'X', true, 0}, WordCase{"G01X10.(Y20.)", 'Y', false, 0},
+        WordCase{"G01X10.(A)(Y20.)", 'Y', true, 20000}, WordCase{"(Y20.", 'Y', false, 0},
+        WordCase{"G01X10.D1", 'X', true, 10000}, WordCase{"D1X10.D2", 'X', true, 1000000},
+        WordCase{"(D)X10.D2", 'X', true, 1000000}, WordCase{"G01X10.D1", 'D', true, 1},
+        WordCase{"G90G01X0", 'G', true, 90}, WordCase{"x10.", 'X', false, 0},
+        WordCase{"X1\t.5", 'X', true, 1.5}, WordCase{"M98P1000L3", 'M', true, 98},
+        WordCase{"M98P1000L3", 'P', true, 1000}, WordCase{"M98P1000L3", 'L', true, 3},
+        WordCase{"X1E2", 'X', true, 1}, WordCase{"EX1E2", 'X', true, 100},
         WordCase{"X1.2.3", 'X', true, 1200}, WordCase{"X*1", 'X', true, 0},
         WordCase{"(コメントX)X5.", 'X', true, 5000}, WordCase{"EX1E999", 'X', true, 0},
         WordCase{"EX1E-999", 'X', true, 0}, WordCase{"EX1.E306", 'X', true, 0},
-        WordCase{"X1E999", 'X', true, 1},
-        WordCase{"Z-1.E1", 'Z', true, -1000}));
+        WordCase{"X1E999", 'X', true, 1}, WordCase{"Z-1.E1", 'Z', true, -1000}));
 
 TEST(CodeTest, FindsSubstringsOutsideTheFirstComment) {
   EXPECT_EQ(code_test("M98P1000L3", "M98P"), 1u);
@@ -96,17 +99,17 @@ TEST_P(ReadBlockTest, SplitsLinesAndReportsTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadBlockTest,
-    ::testing::Values(
-        ReadCase{"O1\nM30", {{"O1", false}, {"M30", true}}},
-        ReadCase{"O1\nM30\n", {{"O1", false}, {"M30", true}}},
-        ReadCase{"O1\nM30\n\x1a", {{"O1", false}, {"M30", false}, {"", true}}},
-        ReadCase{"", {{"", true}}},
-        ReadCase{"  \r \r\nG01 X10. Y5.\r\n", {{"", false}, {"G01X10.Y5.", true}}},
-        ReadCase{"G01\tX1\n", {{"G01\tX1", true}}},
-        // Shift-JIS comment decoded; full-width space kept
-        ReadCase{"(\x83\x65\x83\x58\x83\x67)\x81\x40X1\n", {{"(テスト)\u3000X1", true}}},
-        // an invalid sequence becomes U+FFFD and the line goes on
-        ReadCase{"X1\x81 Y2\n", {{"X1\uFFFDY2", true}}}));
+    ::testing::Values(ReadCase{"O1\nM30", {{"O1", false}, {"M30", true}}},
+                      ReadCase{"O1\nM30\n", {{"O1", false}, {"M30", true}}},
+                      ReadCase{"O1\nM30\n\x1a", {{"O1", false}, {"M30", false}, {"", true}}},
+                      ReadCase{"", {{"", true}}},
+                      ReadCase{"  \r \r\nG01 X10. Y5.\r\n", {{"", false}, {"G01X10.Y5.", true}}},
+                      ReadCase{"G01\tX1\n", {{"G01\tX1", true}}},
+                      // Shift-JIS comment decoded; full-width space kept
+                      ReadCase{"(\x83\x65\x83\x58\x83\x67)\x81\x40X1\n",
+                               {{"(テスト)\u3000X1", true}}},
+                      // an invalid sequence becomes U+FFFD and the line goes on
+                      ReadCase{"X1\x81 Y2\n", {{"X1\uFFFDY2", true}}}));
 
 TEST(ReadBlock, PositionCanBeSavedAndSetBack) {
   ProgramFile f;

@@ -43,8 +43,11 @@ std::string read_all(const std::string& path) {
 bool valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    std::size_t len = c < 0x80                 ? 1
+                      : c >= 0xC2 && c <= 0xDF ? 2
+                      : c >= 0xE0 && c <= 0xEF ? 3
+                      : c >= 0xF0 && c <= 0xF4 ? 4
+                                               : 0;
     if (len == 0 || i + len > s.size()) return false;
     for (std::size_t k = 1; k < len; ++k)
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -114,7 +117,9 @@ struct ProgramCase {
   std::function<void(Harness&, const StopButton&)> expect;
 };
 
-std::ostream& operator<<(std::ostream& o, const ProgramCase& c) { return o << c.name; }
+std::ostream& operator<<(std::ostream& o, const ProgramCase& c) {
+  return o << c.name;
+}
 
 class HostileProgram : public ::testing::TestWithParam<ProgramCase> {};
 
@@ -208,8 +213,8 @@ const ProgramCase program_cases[] = {
        EXPECT_EQ(h.segs[2].h2, 2000);  // a comment in Japanese
        EXPECT_TRUE(h.ui.messages.empty());
      }},
-    {"OneLineOfFiftyMegabytes",
-     [] { return "G01X5.Y5." + std::string(50 << 20, 'A') + sentinel; }, true, 0,
+    {"OneLineOfFiftyMegabytes", [] { return "G01X5.Y5." + std::string(50 << 20, 'A') + sentinel; },
+     true, 0,
      [](Harness& h, const StopButton&) {
        ASSERT_EQ(h.segs.size(), 2u);
        EXPECT_EQ(h.segs[0].h2, 5000);
@@ -234,8 +239,8 @@ const ProgramCase program_cases[] = {
        ASSERT_EQ(h.segs.size(), 5u);
        EXPECT_EQ(h.segs[0].h2, 12500);  // leading zeros do not matter
        EXPECT_NEAR(h.segs[1].v2, 1555.5555555555557, 1e-9);
-       EXPECT_EQ(h.segs[2].h2, 0);      // 10^10000 mm is no number: 0
-       EXPECT_EQ(h.segs[3].v2, 0);      // nor is 10^10000 without a point
+       EXPECT_EQ(h.segs[2].h2, 0);  // 10^10000 mm is no number: 0
+       EXPECT_EQ(h.segs[3].v2, 0);  // nor is 10^10000 without a point
      }},
     {"ExponentsThatOverflowAndUnderflow",
      [] {
@@ -246,10 +251,10 @@ const ProgramCase program_cases[] = {
      true, 0,
      [](Harness& h, const StopButton&) {
        ASSERT_EQ(h.segs.size(), 5u);
-       EXPECT_EQ(h.segs[0].h2, 1);     // X1E999 is X1: its E is masked
-       EXPECT_EQ(h.segs[1].h2, 0);     // overflow reads 0
-       EXPECT_EQ(h.segs[1].v2, 0);     // underflow reads 0
-       EXPECT_EQ(h.segs[3].h2, 4);     // 4E-3 mm = 4 program units
+       EXPECT_EQ(h.segs[0].h2, 1);  // X1E999 is X1: its E is masked
+       EXPECT_EQ(h.segs[1].h2, 0);  // overflow reads 0
+       EXPECT_EQ(h.segs[1].v2, 0);  // underflow reads 0
+       EXPECT_EQ(h.segs[3].h2, 4);  // 4E-3 mm = 4 program units
        EXPECT_TRUE(h.ui.messages.empty());
      }},
     {"ArcsWithoutFiniteGeometry",
@@ -306,8 +311,8 @@ const ProgramCase program_cases[] = {
        EXPECT_TRUE(stop.pressed);
        EXPECT_TRUE(h.segs.empty());
      }},
-    {"SubprogramThatCallsItself",
-     [] { return std::string("O1\nG91G01X1.\nM98P1\nM30\n"); }, false, 0,
+    {"SubprogramThatCallsItself", [] { return std::string("O1\nG91G01X1.\nM98P1\nM30\n"); }, false,
+     0,
      [](Harness& h, const StopButton&) {
        ASSERT_EQ(h.ui.messages.size(), 1u);
        EXPECT_EQ(h.ui.messages[0],
@@ -317,8 +322,8 @@ const ProgramCase program_cases[] = {
        EXPECT_EQ(h.label(Ctl::Label4), "  M98P1");
      }},
     {"SubprogramsThatCallEachOther",
-     [] { return std::string("O1\nM98P2\nG01X1.\nM30\nO2\nM98P3\nM99\nO3\nM98P2\nM99\n"); },
-     false, 0,
+     [] { return std::string("O1\nM98P2\nG01X1.\nM30\nO2\nM98P3\nM99\nO3\nM98P2\nM99\n"); }, false,
+     0,
      [](Harness& h, const StopButton&) {
        ASSERT_EQ(h.ui.messages.size(), 1u);
        EXPECT_NE(h.ui.messages[0].find("64"), std::string::npos);
@@ -395,7 +400,8 @@ TEST_P(FileChangedDuringRun, TheRunReadsItsOwnCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileChangedDuringRun,
-                         ::testing::Values(FileChange{"Deleted", true}, FileChange{"Rewritten", false}),
+                         ::testing::Values(FileChange{"Deleted", true},
+                                           FileChange{"Rewritten", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Things in the place of a program file that are no file to read: a
@@ -510,14 +516,15 @@ void expect_every_control_in_range(const Loaded& l) {
   EXPECT_LE(g.width, 1e6);
   EXPECT_GE(g.height, 0);
   EXPECT_LE(g.height, 1e6);
-  for (double v : {l.st.view.offset_x, l.st.view.offset_y, l.st.saved_view.offset_x,
-                   l.st.saved_view.offset_y})
+  for (double v :
+       {l.st.view.offset_x, l.st.view.offset_y, l.st.saved_view.offset_x, l.st.saved_view.offset_y})
     EXPECT_LE(std::fabs(v), 1e15);
   for (double v : {l.st.view.scale, l.st.saved_view.scale}) {
     EXPECT_GT(v, 0);
     EXPECT_LE(v, 1e6);
   }
-  for (const std::string* t : {&s.editor_path, &s.last_folder, &s.file_filter, &s.transfer_program}) {
+  for (const std::string* t :
+       {&s.editor_path, &s.last_folder, &s.file_filter, &s.transfer_program}) {
     EXPECT_TRUE(valid_utf8(*t));
     EXPECT_LE(utf8_to_sjis(*t).size(), 255u);
   }
@@ -532,7 +539,9 @@ struct SettingsCase {
   std::function<void(const Loaded&)> expect;
 };
 
-std::ostream& operator<<(std::ostream& o, const SettingsCase& c) { return o << c.name; }
+std::ostream& operator<<(std::ostream& o, const SettingsCase& c) {
+  return o << c.name;
+}
 
 class HostileSettings : public ::testing::TestWithParam<SettingsCase> {};
 
@@ -560,11 +569,11 @@ TEST_P(HostileSettings, EveryControlGetsAValueItCanShowAndASaveKeepsIt) {
   EXPECT_EQ(again.st.settings.time_format, l.st.settings.time_format);
 }
 
-const std::string editor_key = "\xB4\xC3\xDE\xA8\xC0";  // ｴﾃﾞｨﾀ
-const std::string folder_key = "\xCC\xAB\xD9\xC0\xDE";  // ﾌｫﾙﾀﾞ
-const std::string lathe_key = "\x90\xF9\x94\xD5";       // 旋盤
+const std::string editor_key = "\xB4\xC3\xDE\xA8\xC0";            // ｴﾃﾞｨﾀ
+const std::string folder_key = "\xCC\xAB\xD9\xC0\xDE";            // ﾌｫﾙﾀﾞ
+const std::string lathe_key = "\x90\xF9\x94\xD5";                 // 旋盤
 const std::string time_key = "\x8E\x9E\x8A\xD4\x95\x5C\x8E\xA6";  // 時間表示
-const std::string replacement = "\xEF\xBF\xBD";         // U+FFFD
+const std::string replacement = "\xEF\xBF\xBD";                   // U+FFFD
 
 const SettingsCase settings_cases[] = {
     {"Garbage", [] { return garbage(64 << 10, 11); },
@@ -614,7 +623,9 @@ const SettingsCase settings_cases[] = {
               "Vangs1=400\r\nVangs2=-20\r\nVposs1=1E300\r\nVscales=-1\r\n"
               "[Color]\r\n0=-5\r\n1=1099511627776\r\n2=16777216\r\n3=12.5\r\n4=NaN\r\n"
               "[Gcode]\r\nG50=2\r\nGroupe03=-4\r\n"
-              "[MCN]\r\n" + time_key + "=9\r\n\x94\xBC\x8C\x61\x8E\x77\x92\xE8=0.4\r\n"
+              "[MCN]\r\n" +
+              time_key +
+              "=9\r\n\x94\xBC\x8C\x61\x8E\x77\x92\xE8=0.4\r\n"
               "O8000=5\r\nM30stop=-1\r\n";
      },
      [](const Loaded& l) {
@@ -652,7 +663,8 @@ const SettingsCase settings_cases[] = {
        EXPECT_EQ(l.st.settings.skip_o8000_calls, 1);
        EXPECT_EQ(l.st.settings.no_stop_at_end, 0);
      }},
-    {"LatheSwitchOutOfRange", [] { return "[Window]\r\nVang1=45\r\n[MCN]\r\n" + lathe_key + "=7\r\n"; },
+    {"LatheSwitchOutOfRange",
+     [] { return "[Window]\r\nVang1=45\r\n[MCN]\r\n" + lathe_key + "=7\r\n"; },
      [](const Loaded& l) {
        // 7 switches the lathe display on, with its fixed view
        EXPECT_EQ(l.st.settings.lathe_mode, 1);
@@ -703,9 +715,9 @@ TEST(HostileSettingsFile, TextsAndNumbersAtTheEdgesComeBackAsSaved) {
   Harness h;
   Settings& s = h.st.settings;
   s.editor_path = "\"/opt/my editor/bin/ed\"";  // quoted: reading unquotes once
-  s.transfer_program = "  send --port 1  ";       // blanks at both ends
+  s.transfer_program = "  send --port 1  ";     // blanks at both ends
   s.file_filter = "\"";
-  s.rapid_rate = DBL_MAX;                         // 15 digits would round past it
+  s.rapid_rate = DBL_MAX;  // 15 digits would round past it
   s.fast_feed_threshold = -DBL_MAX;
   s.tool_change_time = DBL_MIN;
   const std::string path = test::write_file("edges.ini", "");

@@ -245,7 +245,7 @@ TEST(Moves, NegativeRadiusTakesTheLongArc) {
   h.plan_view();
   h.redraw("G03X10.Y0R-5.\n");
   double sweep = h.st.interp.machining_length / 5;  // length / radius in mm
-  EXPECT_NEAR(sweep, PI, 1e-9);                      // exactly half: both arcs equal
+  EXPECT_NEAR(sweep, PI, 1e-9);                     // exactly half: both arcs equal
   h.redraw("G03X8.Y0R-5.\n");
   EXPECT_GT(h.st.interp.machining_length / 5, PI);
   h.redraw("G03X8.Y0R5.\n");
@@ -309,10 +309,9 @@ TEST(Moves, UndrawableArcsBecomeOneStraightChord) {
     std::string prog;
     std::size_t messages;
   } cases[] = {
-      {"G03X0.001Y0I10.\n", 0},    // sweep far below half a degree: no chord
-      {"G02X10.Y0R0\n", 1},         // R0 with a chord: impossible, then one chord
-      {"G02X10.Y0I1E300J1E300\n", 0},
-      {"G02X10.Y0R1" + std::string(300, '0') + ".\n", 0},
+      {"G03X0.001Y0I10.\n", 0},  // sweep far below half a degree: no chord
+      {"G02X10.Y0R0\n", 1},      // R0 with a chord: impossible, then one chord
+      {"G02X10.Y0I1E300J1E300\n", 0}, {"G02X10.Y0R1" + std::string(300, '0') + ".\n", 0},
       {"G02X0Y0Z-5.R0\n", 1},
   };
   for (const C& c : cases) {
@@ -384,9 +383,8 @@ TEST(Status, LabelsInEveryTimeFormat) {
   struct C {
     const char* ini;
     const char* label6;
-  } cases[] = {{"", " 1.50 "},
-               {"[MCN]\n時間表示=1\n", " 90.0 "},
-               {"[MCN]\n時間表示=2\n", " 00: 01: 30 "}};
+  } cases[] = {
+      {"", " 1.50 "}, {"[MCN]\n時間表示=1\n", " 90.0 "}, {"[MCN]\n時間表示=2\n", " 00: 01: 30 "}};
   for (const C& c : cases) {
     Harness h(c.ini);
     h.redraw("G01X150.F100\n");

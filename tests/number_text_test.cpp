@@ -1,8 +1,9 @@
+#include "common/number_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "common/number_text.h"
 #include "common/sjis.h"
 
 namespace kolvex {
@@ -12,11 +13,11 @@ TEST(ReadNumber, ReadsTheLeadingNumber) {
   struct C {
     const char* text;
     double value;
-  } cases[] = {{"10.Y5.", 10},   {"-.5", -0.5}, {"1.2.3", 1.2}, {"1E2", 100},  {"1D2", 100},
-               {"*1", 0},        {"", 0},       {"abc", 0},     {"12abc", 12}, {" 1 2 ", 12},
-               {"+7", 7},        {"-1", -1},    {"-1.0", -1},   {"1E", 1},     {"1e2", 1},
-               {"0.05", 0.05},   {"16776960", 16776960},
-               {"1E999", 0},     {"1E-999", 0}, {"7237.5", 7237.5}};
+  } cases[] = {{"10.Y5.", 10},         {"-.5", -0.5}, {"1.2.3", 1.2}, {"1E2", 100},
+               {"1D2", 100},           {"*1", 0},     {"", 0},        {"abc", 0},
+               {"12abc", 12},          {" 1 2 ", 12}, {"+7", 7},      {"-1", -1},
+               {"-1.0", -1},           {"1E", 1},     {"1e2", 1},     {"0.05", 0.05},
+               {"16776960", 16776960}, {"1E999", 0},  {"1E-999", 0},  {"7237.5", 7237.5}};
   for (const C& c : cases) EXPECT_DOUBLE_EQ(read_number(c.text), c.value) << c.text;
 }
 
@@ -52,10 +53,14 @@ TEST(FormatFixed, WholeNumbers) {
     const char* shown;
   };
   const Row rows[] = {
-      {0, 0, 1, false, "0"},          {-0.0, 2, 1, false, "0.00"},
-      {0, 1, 1, true, ".0"},          {0, 0, 2, false, "00"},
-      {300, 0, 1, true, "300"},       {-7, 0, 3, false, "-007"},
-      {1500, 3, 1, false, "1500.000"}, {999999999999999, 0, 1, false, "999999999999999"},
+      {0, 0, 1, false, "0"},
+      {-0.0, 2, 1, false, "0.00"},
+      {0, 1, 1, true, ".0"},
+      {0, 0, 2, false, "00"},
+      {300, 0, 1, true, "300"},
+      {-7, 0, 3, false, "-007"},
+      {1500, 3, 1, false, "1500.000"},
+      {999999999999999, 0, 1, false, "999999999999999"},
       {-999999999999999, 1, 1, false, "-999999999999999.0"},
       // 16 digits: only 15 are significant, the rest is rounded off
       {1e15, 0, 1, false, "1000000000000000"},

@@ -1,8 +1,9 @@
 // Picking the block that drew a point of the path.
+#include "view/pick.h"
+
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "view/pick.h"
 
 namespace kolvex {
 namespace {
@@ -18,8 +19,12 @@ void setup(Harness& h) {
   h.st.view.offset_y = 5000;
 }
 
-float cx(double mm) { return static_cast<float>(1000 + 100 * mm); }
-float cy(double mm) { return static_cast<float>(5000 - 100 * mm); }
+float cx(double mm) {
+  return static_cast<float>(1000 + 100 * mm);
+}
+float cy(double mm) {
+  return static_cast<float>(5000 - 100 * mm);
+}
 
 TEST(Pick, FindsTheNearestBlockAndItsLine) {
   Harness h;
@@ -59,15 +64,15 @@ TEST(Pick, InsideSubprogramsNamesTheCallsAndTheRepetition) {
   Harness h;
   setup(h);
   h.redraw(
-      "G90G01F100\n"   // line 1
-      "M98P1000L3\n"   // line 2
-      "M30\n"          // line 3
-      "O1000\n"        // line 4
-      "G91Y10.\n"      // line 5
-      "M98P2000\n"     // line 6
-      "M99\n"          // line 7
-      "O2000\n"        // line 8
-      "X10.\n"         // line 9
+      "G90G01F100\n"  // line 1
+      "M98P1000L3\n"  // line 2
+      "M30\n"         // line 3
+      "O1000\n"       // line 4
+      "G91Y10.\n"     // line 5
+      "M98P2000\n"    // line 6
+      "M99\n"         // line 7
+      "O2000\n"       // line 8
+      "X10.\n"        // line 9
       "M99\n");
   // second repetition: X from 10 to 20 at Y 20
   PickResult r = pick(h.st, cx(15), cy(20), 60);

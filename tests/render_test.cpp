@@ -28,8 +28,8 @@ TEST(RenderSvg, OneLineElementPerSegmentWithItsStyle) {
   std::string nc = test::write_file("r.nc", "G90G00X10.\nG01Y10.F100\nG81Z-5.R1.\nG80\n");
   std::string out = (test::temp_dir() / "r.svg").string();
   std::ostringstream o, e;
-  ASSERT_EQ(run_cli({"--render", "--ini", "/no/such.ini", "--size", "400x300", nc, "-o", out}, o, e),
-            0)
+  ASSERT_EQ(
+      run_cli({"--render", "--ini", "/no/such.ini", "--size", "400x300", nc, "-o", out}, o, e), 0)
       << e.str();
   std::string svg = read_all(out);
   EXPECT_NE(svg.find("width=\"400\" height=\"300\""), std::string::npos);
@@ -39,8 +39,8 @@ TEST(RenderSvg, OneLineElementPerSegmentWithItsStyle) {
   // rapid, feed, and the four strokes of the hole
   EXPECT_EQ(count(path, "<line "), 6);
   EXPECT_EQ(count(path, "stroke=\"#ffff00\" stroke-dasharray=\"1 2\""), 4);  // rapids
-  EXPECT_EQ(count(path, "stroke=\"#00ffff\"/>"), 1);                          // the feed
-  EXPECT_EQ(count(path, "stroke-width=\"3\""), 1);                             // drilling
+  EXPECT_EQ(count(path, "stroke=\"#00ffff\"/>"), 1);                         // the feed
+  EXPECT_EQ(count(path, "stroke-width=\"3\""), 1);                           // drilling
   EXPECT_NE(svg.find(">ViewScale : 1.00<"), std::string::npos);
   EXPECT_EQ(count(svg, "<line ") - 6, 3);  // the axis indicator
 }

@@ -155,8 +155,8 @@ TEST(Subprogram, RepeatCounts) {
   struct C {
     const char* call;
     std::size_t moves;
-  } cases[] = {{"M98P1000", 1}, {"M98P1000L0", 1}, {"M98P1000L-1", 0}, {"M98P1000L2.", 2000},
-               {"M98P01000L2", 2}, {"M98P1000.L2", 0}};
+  } cases[] = {{"M98P1000", 1},       {"M98P1000L0", 1},  {"M98P1000L-1", 0},
+               {"M98P1000L2.", 2000}, {"M98P01000L2", 2}, {"M98P1000.L2", 0}};
   for (const C& c : cases) {
     Harness h;
     h.redraw(std::string("G91\n") + c.call + "\nM30\nO1000\nG01X1.F100\nM99\n");
@@ -230,8 +230,10 @@ TEST(Subprogram, HugeRepeatCountCanBeStopped) {
   int pumps = 0;
   // a stop click arrives after a thousand pumps
   std::function<void()> tick = [&] {
-    if (++pumps == 1000) command4_click(h.st);
-    else h.ui.events.push_back(tick);
+    if (++pumps == 1000)
+      command4_click(h.st);
+    else
+      h.ui.events.push_back(tick);
   };
   h.ui.events.push_back(tick);
   command18_click(h.st);
@@ -275,7 +277,7 @@ TEST(CannedCycle, DrillsAHoleFromTheInitialLevel) {
   h.ui.set_slider_value(Ctl::Slider2, 90);  // front: h = x, v = z
   h.redraw("G90G00Z50.\nG01F100\nG98G81X10.Y10.Z-10.R2.\n");
   ASSERT_EQ(h.segs.size(), 5u);
-  const auto& pos = h.segs[1], &down = h.segs[2], &feed = h.segs[3], &up = h.segs[4];
+  const auto &pos = h.segs[1], &down = h.segs[2], &feed = h.segs[3], &up = h.segs[4];
   EXPECT_EQ(pos.color, yellow);
   EXPECT_EQ(pos.style, LineStyle::dot);
   EXPECT_NEAR(pos.h2, 10000, 1e-6);

@@ -126,13 +126,13 @@ TEST(Settings, SaveWritesAllKeysInOrderAndReadsBack) {
   std::string path = test::write_file("saved.ini", "");
   ASSERT_TRUE(save_settings(h.st, path));
   std::string text = read_all(path);
-  const char* order[] = {"[Window]", "Top=",     "Left=",    "Width=",   "Heght=",  "Vang1=-45",
-                         "Vang2=",   "vpos1=",   "vpos2=",   "vscale=0.0125", "Status=0",
-                         "Tcolor=1", "Step1=0",  "Step2=0",  "Step3=0",  "Vangs1=10", "Vangs2=20",
-                         "Vposs1=7237.5", "Vposs2=-3", "Vscales=0.05", "[Color]", "0=16776960",
-                         "12=65535", "[Etc]",    "[Tool]",   "G00=",     "G0F=5000", "Chgtime=5",
-                         "[Gcode]",  "Groupe03=0", "G50=0",  "[Refpos]", "Xpos=1.25", "[MCN]",
-                         "O8000=1",  "M30stop=0"};
+  const char* order[] = {
+      "[Window]",  "Top=",         "Left=",     "Width=",        "Heght=",    "Vang1=-45",
+      "Vang2=",    "vpos1=",       "vpos2=",    "vscale=0.0125", "Status=0",  "Tcolor=1",
+      "Step1=0",   "Step2=0",      "Step3=0",   "Vangs1=10",     "Vangs2=20", "Vposs1=7237.5",
+      "Vposs2=-3", "Vscales=0.05", "[Color]",   "0=16776960",    "12=65535",  "[Etc]",
+      "[Tool]",    "G00=",         "G0F=5000",  "Chgtime=5",     "[Gcode]",   "Groupe03=0",
+      "G50=0",     "[Refpos]",     "Xpos=1.25", "[MCN]",         "O8000=1",   "M30stop=0"};
   std::size_t at = 0;
   for (const char* k : order) {
     std::size_t p = text.find(std::string("\r\n") + k, at);
@@ -179,13 +179,17 @@ TEST(Settings, UnwritableDirectoryLeavesTheOldFileIntact) {
   std::filesystem::create_directories(dir);
   std::string path = (dir / "kolvex.ini").string();
   { std::ofstream(path) << "[Window]\r\nVang1=5\r\n"; }
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_read |
-                                        std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   Harness h;
   bool ok = save_settings(h.st, path);
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-  if (::geteuid() != 0) EXPECT_FALSE(ok);  // root may write anyway
-  if (!ok) EXPECT_EQ(read_all(path), "[Window]\r\nVang1=5\r\n");
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(ok);  // root may write anyway
+  }
+  if (!ok) {
+    EXPECT_EQ(read_all(path), "[Window]\r\nVang1=5\r\n");
+  }
 }
 
 TEST(IniFile, ReadsAsProfileFilesDo) {

@@ -18,9 +18,9 @@ TEST(Projection, PresetsShowTheExpectedAxes) {
     int s1, s2;
     double x, y, z, h, v;
   } cases[] = {
-      {0, 0, 3, 4, 5, 3, 4},      // plan: h = x, v = y
-      {0, 90, 3, 4, 5, 3, 5},     // front: h = x, v = z
-      {90, 90, 3, 4, 5, 4, 5},    // side: h = y, v = z
+      {0, 0, 3, 4, 5, 3, 4},    // plan: h = x, v = y
+      {0, 90, 3, 4, 5, 3, 5},   // front: h = x, v = z
+      {90, 90, 3, 4, 5, 4, 5},  // side: h = y, v = z
   };
   for (const C& c : cases) {
     ViewState v;
@@ -126,9 +126,9 @@ TEST(AxisIndicator, ThreeAxes) {
     int s1, s2;
     float l1x, l1y, l2x, l2y, l3y;
   } cases[] = {
-      {0, 0, 700, 0, 0, -700, 0},     // plan
-      {0, 90, 700, 0, 0, 0, -700},    // front
-      {90, 90, 0, 0, 700, 0, -700},   // side
+      {0, 0, 700, 0, 0, -700, 0},    // plan
+      {0, 90, 700, 0, 0, 0, -700},   // front
+      {90, 90, 0, 0, 700, 0, -700},  // side
   };
   for (const C& c : cases) {
     Harness h;

@@ -1,10 +1,10 @@
 #include "cli/cli.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <ostream>
-
-#include <sys/stat.h>
 
 #include "cli/svg.h"
 #include "common/number_text.h"
@@ -60,9 +60,12 @@ std::string quoted(const std::string& s) {
 
 const char* style_name(LineStyle s) {
   switch (s) {
-    case LineStyle::dot: return "dot";
-    case LineStyle::dashdotdot: return "dashdotdot";
-    default: return "solid";
+    case LineStyle::dot:
+      return "dot";
+    case LineStyle::dashdotdot:
+      return "dashdotdot";
+    default:
+      return "solid";
   }
 }
 
@@ -120,8 +123,9 @@ int trace(const std::string& ini, const std::string& file, std::ostream& out) {
     buf += '\n';
   };
   startup_after_show(r.st, file);
-  const Ctl labels[] = {Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::Label4,  Ctl::Label5, Ctl::Label6,
-                        Ctl::Label7, Ctl::Label8, Ctl::Label9, Ctl::Label10, Ctl::Label14};
+  const Ctl labels[] = {Ctl::Label1, Ctl::Label2,  Ctl::Label3, Ctl::Label4,
+                        Ctl::Label5, Ctl::Label6,  Ctl::Label7, Ctl::Label8,
+                        Ctl::Label9, Ctl::Label10, Ctl::Label14};
   const int numbers[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14};
   for (int i = 0; i < 11; ++i)
     buf += "label " + std::to_string(numbers[i]) + " " + quoted(r.ui.caption(labels[i])) + "\n";
@@ -146,7 +150,9 @@ int report(const std::string& ini, const std::string& file, std::ostream& out) {
   const MainState& st = r.st;
   const InterpState& s = st.interp;
   const bool lathe = st.settings.lathe_mode != 0;
-  const char* unit = st.settings.time_format == 1 ? "s" : st.settings.time_format == 2 ? "h:m:s" : "min";
+  const char* unit = st.settings.time_format == 1   ? "s"
+                     : st.settings.time_format == 2 ? "h:m:s"
+                                                    : "min";
   auto mm = [](double v) { return format_fixed(v / 1000, 3); };
   out << "file: " << file << "\n";
   out << "machine: " << (lathe ? "NC lathe" : "machining centre") << "\n";
@@ -215,7 +221,8 @@ int render(const RenderArgs& a, std::ostream& err) {
   startup_after_show(r.st, a.file);
   if (a.fit) command20_click(r.st);
   const Rect g = r.ui.window_geometry();
-  const int w = static_cast<int>(std::lround(g.width / 15)), h = static_cast<int>(std::lround(g.height / 15));
+  const int w = static_cast<int>(std::lround(g.width / 15)),
+            h = static_cast<int>(std::lround(g.height / 15));
   const Color back = r.st.settings.colors[color_background];
   std::FILE* f = std::fopen(a.out.c_str(), "wb");
   if (!f) {
@@ -234,7 +241,9 @@ int render(const RenderArgs& a, std::ostream& err) {
 
 }  // namespace
 
-void set_png_renderer(PngRenderer r) { png_renderer = r; }
+void set_png_renderer(PngRenderer r) {
+  png_renderer = r;
+}
 
 WindowArgs parse_window_args(const std::vector<std::string>& args) {
   WindowArgs w;
@@ -290,7 +299,8 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
         return 2;
       }
     }
-    if (a.file.empty() || a.out.empty() || !(ends_with(a.out, ".svg") || ends_with(a.out, ".png"))) {
+    if (a.file.empty() || a.out.empty() ||
+        !(ends_with(a.out, ".svg") || ends_with(a.out, ".png"))) {
       err << usage;
       return 2;
     }

@@ -17,17 +17,28 @@ std::string rgb(Color c) {
   return buf;
 }
 
-std::string px(double twips) { return shortest(std::round(twips / twips_per_pixel * 100) / 100); }
+std::string px(double twips) {
+  return shortest(std::round(twips / twips_per_pixel * 100) / 100);
+}
 
 std::string escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -39,12 +50,13 @@ bool finite(const HeadlessPlatform::CanvasLine& l) {
 
 }  // namespace
 
-std::string svg_document(const HeadlessPlatform& ui, int width_px, int height_px, Color background) {
+std::string svg_document(const HeadlessPlatform& ui, int width_px, int height_px,
+                         Color background) {
   std::string s;
   s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width_px) +
-       "\" height=\"" + std::to_string(height_px) + "\" viewBox=\"0 0 " +
-       std::to_string(width_px) + " " + std::to_string(height_px) + "\">\n";
+       "\" height=\"" + std::to_string(height_px) + "\" viewBox=\"0 0 " + std::to_string(width_px) +
+       " " + std::to_string(height_px) + "\">\n";
   s += "<rect width=\"100%\" height=\"100%\" fill=\"" + rgb(background) + "\"/>\n";
   s += "<g id=\"path\" fill=\"none\" stroke-linecap=\"butt\" shape-rendering=\"crispEdges\">\n";
   for (const auto& l : ui.canvas) {

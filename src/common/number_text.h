@@ -26,8 +26,7 @@ int round_even(double v);
 // Returns the digits with the decimal point, and a leading "-" when the
 // rounded value is negative. min_int_digits pads the integer part with
 // zeros; int_optional drops a zero integer part entirely ("#" pattern).
-std::string format_fixed(double v, int decimals, int min_int_digits = 1,
-                         bool int_optional = false);
+std::string format_fixed(double v, int decimals, int min_int_digits = 1, bool int_optional = false);
 
 // Shortest decimal text that reads back to the same double.
 std::string shortest(double v);

@@ -79,7 +79,9 @@ void start_of_run_reset(MainState& st) {
 
 namespace {
 
-bool checked(const MainState& st, Ctl c) { return st.ui.check_value(c) == 1; }
+bool checked(const MainState& st, Ctl c) {
+  return st.ui.check_value(c) == 1;
+}
 
 // G50 on a lathe: the block's position becomes the current position.
 void lathe_coordinate_setting(MainState& st, const BlockWords& w) {
@@ -163,7 +165,9 @@ void canned_cycle_codes(MainState& st, const Block& b, const BlockWords& w) {
 
 }  // namespace
 
-void block_interpret(MainState& st, std::string_view text) { block_interpret(st, Block(text)); }
+void block_interpret(MainState& st, std::string_view text) {
+  block_interpret(st, Block(text));
+}
 
 void block_interpret(MainState& st, const Block& block) {
   const std::string_view text = block.text();

@@ -113,23 +113,37 @@ std::uint32_t codes_at(const char* t, std::size_t n, std::size_t i) {
     return b == '8' && at(i + 3) == 'P' ? bit(C::M98P) : 0;
   }
   switch (a) {
-    case '7': return bit(C::G7);
-    case '8': return bit(C::G8);
-    case '3': return b == '2' ? bit(C::G32) : 0;
-    case '5': return b == '0' ? bit(C::G50) : 0;
+    case '7':
+      return bit(C::G7);
+    case '8':
+      return bit(C::G8);
+    case '3':
+      return b == '2' ? bit(C::G32) : 0;
+    case '5':
+      return b == '0' ? bit(C::G50) : 0;
     case '9':
       switch (b) {
-        case '0': return bit(C::G90);
-        case '1': return bit(C::G91);
-        case '2': return bit(C::G92);
-        case '4': return bit(C::G94);
-        case '6': return bit(C::G96);
-        case '7': return bit(C::G97);
-        case '8': return bit(C::G98);
-        case '9': return bit(C::G99);
-        default: return 0;
+        case '0':
+          return bit(C::G90);
+        case '1':
+          return bit(C::G91);
+        case '2':
+          return bit(C::G92);
+        case '4':
+          return bit(C::G94);
+        case '6':
+          return bit(C::G96);
+        case '7':
+          return bit(C::G97);
+        case '8':
+          return bit(C::G98);
+        case '9':
+          return bit(C::G99);
+        default:
+          return 0;
       }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

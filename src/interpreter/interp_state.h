@@ -26,9 +26,9 @@ struct InterpState {
   int spindle_mode = 17;         // lathe: 96 or 97; 17 on a machining centre
   int lathe_feed_mode = 99;      // lathe: 98 per minute, 99 per revolution
   double current_feed = 0;
-  int tool_color_index = -1;     // -1..9
-  double machining_time = 0;     // minutes
-  double machining_length = 0;   // mm
+  int tool_color_index = -1;    // -1..9
+  double machining_time = 0;    // minutes
+  double machining_length = 0;  // mm
   // Modal words of the cycles; never reset, so they carry across runs.
   Word cycle_x, cycle_z, cycle_u, cycle_w, cycle_r, cycle_q;
   Word cycle_p;  // dwell of the canned cycle; cleared at the start of a run

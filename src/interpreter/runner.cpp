@@ -104,9 +104,13 @@ void run_button(MainState& st, bool single_step) {
 }
 }  // namespace
 
-void command11_click(MainState& st) { run_button(st, true); }
+void command11_click(MainState& st) {
+  run_button(st, true);
+}
 
-void command18_click(MainState& st) { run_button(st, false); }
+void command18_click(MainState& st) {
+  run_button(st, false);
+}
 
 void command4_click(MainState& st) {
   cancel_mouse_mode(st);

@@ -11,7 +11,9 @@ void charge_tool_change(MainState& st) {
   st.interp.machining_time += st.settings.tool_change_time / 60;
 }
 
-void charge_dwell(MainState& st, double v) { st.interp.machining_time += v / 1000 / 60; }
+void charge_dwell(MainState& st, double v) {
+  st.interp.machining_time += v / 1000 / 60;
+}
 
 void charge_move(MainState& st, double len) {
   InterpState& s = st.interp;
@@ -45,7 +47,9 @@ void charge_cycle(MainState& st, double feed, double rapid) {
 }
 
 namespace {
-std::string two_digits(double v) { return format_fixed(v, 0, 2); }
+std::string two_digits(double v) {
+  return format_fixed(v, 0, 2);
+}
 }  // namespace
 
 std::string format_machining_time(double minutes, double time_format) {

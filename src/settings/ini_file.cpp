@@ -1,11 +1,11 @@
 #include "settings/ini_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <new>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/sjis.h"
 

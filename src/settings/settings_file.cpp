@@ -44,10 +44,14 @@ struct Reader {
   }
 };
 
-double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+double clamp(double v, double lo, double hi) {
+  return v < lo ? lo : v > hi ? hi : v;
+}
 
 // Flags feed check boxes, which hold 0 or 1.
-double flag(double v) { return clamp(round_even(v), 0, 1); }
+double flag(double v) {
+  return clamp(round_even(v), 0, 1);
+}
 
 // Window positions and sizes a screen can show, twips (some 66,000 pixels).
 constexpr double max_window_twips = 1e6;
@@ -114,8 +118,10 @@ void load_settings(MainState& st, const std::string& path) {
   // 5. offset and scale
   double vpos1 = r.number("Window", "vpos1", "-1");
   double vpos2 = r.number("Window", "vpos2", "-1");
-  view.offset_x = vpos1 == -1 ? view.canvas_width / 2 : clamp(vpos1, -max_view_offset, max_view_offset);
-  view.offset_y = vpos2 == -1 ? view.canvas_height / 2 : clamp(vpos2, -max_view_offset, max_view_offset);
+  view.offset_x =
+      vpos1 == -1 ? view.canvas_width / 2 : clamp(vpos1, -max_view_offset, max_view_offset);
+  view.offset_y =
+      vpos2 == -1 ? view.canvas_height / 2 : clamp(vpos2, -max_view_offset, max_view_offset);
   // A scale that is not a positive number shows nothing: the default.
   view.scale = view_scale_or(r.number("Window", "vscale", "0.05"), 0.05);
 
@@ -130,10 +136,9 @@ void load_settings(MainState& st, const std::string& path) {
   for (int i = 0; i < color_count; ++i) {
     double c = r.number("Color", std::to_string(i).c_str(), "-1");
     double rounded = std::nearbyint(c);
-    set.colors[static_cast<std::size_t>(i)] =
-        (c == -1 || !(rounded >= 0 && rounded <= 0xFFFFFF))
-            ? default_colors[static_cast<std::size_t>(i)]
-            : static_cast<Color>(rounded);
+    set.colors[static_cast<std::size_t>(i)] = (c == -1 || !(rounded >= 0 && rounded <= 0xFFFFFF))
+                                                  ? default_colors[static_cast<std::size_t>(i)]
+                                                  : static_cast<Color>(rounded);
   }
 
   // 8. program settings
@@ -165,18 +170,16 @@ void load_settings(MainState& st, const std::string& path) {
 
   // 9. the stored view, defaulting to the view just loaded
   SavedView& sv = st.saved_view;
-  sv.angle1 = round_even(clamp(r.number("Window", "Vangs1",
-                                        std::to_string(ui.slider_value(Ctl::Slider1))),
-                               -180, 180));
-  sv.angle2 = round_even(clamp(r.number("Window", "Vangs2",
-                                        std::to_string(ui.slider_value(Ctl::Slider2))),
-                               0, 90));
+  sv.angle1 = round_even(clamp(
+      r.number("Window", "Vangs1", std::to_string(ui.slider_value(Ctl::Slider1))), -180, 180));
+  sv.angle2 = round_even(
+      clamp(r.number("Window", "Vangs2", std::to_string(ui.slider_value(Ctl::Slider2))), 0, 90));
   sv.offset_x = clamp(r.number("Window", "Vposs1", format_general(view.offset_x, 15)),
                       -max_view_offset, max_view_offset);
   sv.offset_y = clamp(r.number("Window", "Vposs2", format_general(view.offset_y, 15)),
                       -max_view_offset, max_view_offset);
-  sv.scale = view_scale_or(r.number("Window", "Vscales", format_general(view.scale, 15)),
-                           view.scale);
+  sv.scale =
+      view_scale_or(r.number("Window", "Vscales", format_general(view.scale, 15)), view.scale);
 
   // 10. the settings dialog's load step, 11. the persistent image
   if (st.create_settings_dialog)
@@ -215,7 +218,8 @@ bool save_settings(MainState& st, const std::string& path) {
   put("Window", "Step2", std::to_string(ui.check_value(Ctl::Check3)));
   put("Window", "Step3", std::to_string(ui.check_value(Ctl::Check5)));
   for (int i = 0; i < color_count; ++i)
-    put("Color", std::to_string(i).c_str(), std::to_string(set.colors[static_cast<std::size_t>(i)]));
+    put("Color", std::to_string(i).c_str(),
+        std::to_string(set.colors[static_cast<std::size_t>(i)]));
   put("Etc", "ｴﾃﾞｨﾀ", utf8_to_sjis(set.editor_path));
   put("Etc", "ﾌｫﾙﾀﾞ", utf8_to_sjis(set.last_folder));
   put("Etc", "ﾌｨﾙﾀ", utf8_to_sjis(set.file_filter));

@@ -28,15 +28,15 @@ struct Settings {
   std::string last_folder;  // current directory at start-up
   std::string file_filter = "*.nc";
   std::string transfer_program;
-  double draw_wait_ms = 10;          // milliseconds
-  double rapid_rate = 5000;          // mm/min
-  double tool_change_time = 5;       // seconds
-  double fast_feed_threshold = 5000; // feed as current_feed holds it
-  double absolute_default = 0;       // 1: G90 at the start of a run
+  double draw_wait_ms = 10;           // milliseconds
+  double rapid_rate = 5000;           // mm/min
+  double tool_change_time = 5;        // seconds
+  double fast_feed_threshold = 5000;  // feed as current_feed holds it
+  double absolute_default = 0;        // 1: G90 at the start of a run
   double g50_tool_tip = 0;
   std::array<double, 3> reference_point{0, 0, 0};  // mm, X Y Z
-  double lathe_mode = 0;             // 1: NC lathe
-  double time_format = 0;            // 0 minutes, 1 seconds, 2 h:m:s
+  double lathe_mode = 0;                           // 1: NC lathe
+  double time_format = 0;                          // 0 minutes, 1 seconds, 2 h:m:s
   double radius_programming = 0;
   double skip_o8000_calls = 1;
   double no_stop_at_end = 0;

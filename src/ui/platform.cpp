@@ -18,9 +18,8 @@ const char* ctl_name(Ctl c) {
 }
 
 void Platform::canvas_arc(const ScreenArc& arc, Color c) {
-  for_each_arc_line(arc, [&](float x1, float y1, float x2, float y2) {
-    canvas_line(x1, y1, x2, y2, c);
-  });
+  for_each_arc_line(
+      arc, [&](float x1, float y1, float x2, float y2) { canvas_line(x1, y1, x2, y2, c); });
 }
 
 }  // namespace kolvex

@@ -36,7 +36,8 @@ std::string line_at(ProgramFile& f, std::size_t offset) {
 
 std::string number(double v) {
   double r = std::nearbyint(v);
-  return r == v && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(r)) : std::to_string(v);
+  return r == v && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(r))
+                                       : std::to_string(v);
 }
 
 }  // namespace
@@ -97,10 +98,9 @@ PickResult pick(const MainState& st, float x, float y, float tolerance) {
   for (auto it = best_at.calls.rbegin(); it != best_at.calls.rend(); ++it) {
     std::string o_line = line_at(f, it->o_line_offset);
     Word o = word_value(o_line, 'O');
-    std::string link = "O" + number(o.val()) + " (L " + number(it->repetition) + "/" +
-                       number(it->repetitions) + ") ← 行 " +
-                       std::to_string(f.line_of(it->call_offset)) + ": " +
-                       line_at(f, it->call_offset);
+    std::string link =
+        "O" + number(o.val()) + " (L " + number(it->repetition) + "/" + number(it->repetitions) +
+        ") ← 行 " + std::to_string(f.line_of(it->call_offset)) + ": " + line_at(f, it->call_offset);
     result.chain.push_back(link);
     result.text += "\n" + link;
   }

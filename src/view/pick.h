@@ -17,12 +17,12 @@ struct MainState;
 
 struct PickResult {
   bool found = false;
-  std::size_t line = 0;   // 1-based line of the block in the file
-  std::string block;      // the block text
+  std::size_t line = 0;  // 1-based line of the block in the file
+  std::string block;     // the block text
   // Innermost call first, e.g. "O1000 (L 2/3) ← 行 3: M98P1000L3".
   std::vector<std::string> chain;
-  std::string text;       // all of it, for the tooltip
-  double distance = 0;    // twips from the pointer
+  std::string text;     // all of it, for the tooltip
+  double distance = 0;  // twips from the pointer
   // The segments that execution of the block drew, canvas twips.
   std::vector<std::array<float, 4>> segments;
 };

@@ -23,7 +23,9 @@ void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour)
 // clip_to_canvas_reach clips a segment to it in double precision (false:
 // nothing left, or a coordinate is not a number).
 constexpr double canvas_reach = 1e9;
-inline bool within_canvas_reach(double v) { return std::fabs(v) <= canvas_reach; }
+inline bool within_canvas_reach(double v) {
+  return std::fabs(v) <= canvas_reach;
+}
 bool clip_to_canvas_reach(double& x1, double& y1, double& x2, double& y2);
 inline void widen_extents(MainState& st, const Triple& p);  // below
 

@@ -49,8 +49,10 @@ void slider2_changed(MainState& st, int s2) {
 
 void install_slider_handling(MainState& st) {
   st.ui.on_slider_change = [&st](Ctl c, int value) {
-    if (c == Ctl::Slider1) slider1_changed(st, value);
-    else if (c == Ctl::Slider2) slider2_changed(st, value);
+    if (c == Ctl::Slider1)
+      slider1_changed(st, value);
+    else if (c == Ctl::Slider2)
+      slider2_changed(st, value);
   };
 }
 

@@ -8,12 +8,12 @@
 namespace kolvex {
 
 struct ViewState {
-  double a1 = 0, a2 = 0;     // view_angles, radians
+  double a1 = 0, a2 = 0;              // view_angles, radians
   double offset_x = 0, offset_y = 0;  // view_offset, twips
-  double scale = 0.05;       // view_scale, twips per program unit
-  double canvas_width = 0;   // twips
-  double canvas_height = 0;  // twips
-  double canvas_left = 0;    // 2000 once start-up has set it
+  double scale = 0.05;                // view_scale, twips per program unit
+  double canvas_width = 0;            // twips
+  double canvas_height = 0;           // twips
+  double canvas_left = 0;             // 2000 once start-up has set it
 
   // Sines and cosines of the angles, recomputed only when an angle
   // changes; the values are the same doubles as computed per point.
@@ -36,7 +36,7 @@ struct MouseState {
 };
 
 struct SavedView {
-  int angle1 = 0, angle2 = 0;      // slider values, degrees
+  int angle1 = 0, angle2 = 0;  // slider values, degrees
   double offset_x = 0, offset_y = 0;
   double scale = 0.05;
 };

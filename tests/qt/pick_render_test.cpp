@@ -31,8 +31,7 @@ void click_canvas(TestWindow& t, QPoint p) {
 }
 
 TEST(PickInWindow, AClickShowsTheBlockAndHighlightsItsSegments) {
-  std::string nc = write_bytes("pick.nc",
-                               "G90G01F100\nM98P10L2\nM30\nO10\nG91X20.\nY10.\nM99\n");
+  std::string nc = write_bytes("pick.nc", "G90G01F100\nM98P10L2\nM30\nO10\nG91X20.\nY10.\nM99\n");
   TestWindow t(std::string(plan_ini), nc);
   qt::Window& w = *t.window;
   // the second repetition's X move runs from (20, 10) to (40, 10)

@@ -23,9 +23,9 @@
 #include "interpreter/runner.h"
 #include "ui/file_commands.h"
 #include "ui/qt/canvas.h"
+#include "ui/qt/dialogs/dialogs.h"
 #include "ui/qt/run_pictures.h"
 #include "window_harness.h"
-#include "ui/qt/dialogs/dialogs.h"
 
 namespace kolvex {
 namespace {
@@ -36,7 +36,6 @@ using test::write_bytes;
 
 const QRgb black = qRgb(0, 0, 0);
 const QRgb cyan = qRgb(0, 255, 255);    // tool colour 0, &H00FFFF00
-const QRgb yellow = qRgb(255, 255, 0);  // rapid moves, &H0000FFFF
 
 QRgb pixel(const QImage& img, int x, int y) {
   return img.pixel(x, y) & 0xFFFFFF;

@@ -84,7 +84,9 @@ void HeadlessPlatform::wait_events() {
   if (on_starved) on_starved();
 }
 
-void HeadlessPlatform::sleep_ms(int ms) { sleeps.push_back(ms); }
+void HeadlessPlatform::sleep_ms(int ms) {
+  sleeps.push_back(ms);
+}
 
 void HeadlessPlatform::message_box(std::string_view text) {
   messages.emplace_back(text);

@@ -125,8 +125,7 @@ void Canvas::submit(const Command& c) {
   // thread has nothing to do, so that it never waits while lines pile up
   // here (the last of them would otherwise be drawn after the run).
   const std::size_t n = open_.commands.size();
-  if (n >= commands_per_batch ||
-      (n >= small_batch && thread_idle_.load(std::memory_order_relaxed)))
+  if (n >= commands_per_batch || (n >= small_batch && thread_idle_.load(std::memory_order_relaxed)))
     hand_over();
 }
 
@@ -231,10 +230,9 @@ void Canvas::execute(const Command& c, const Batch& batch) {
       rect_now(c.x1, c.y1, c.x2, c.y2, c.colour);
       break;
     case Shape::arc: {
-      for_each_arc_line(batch.arcs[static_cast<std::size_t>(c.x1)],
-                        [&](float x1, float y1, float x2, float y2) {
-                          line_now(x1, y1, x2, y2, c.colour);
-                        });
+      for_each_arc_line(
+          batch.arcs[static_cast<std::size_t>(c.x1)],
+          [&](float x1, float y1, float x2, float y2) { line_now(x1, y1, x2, y2, c.colour); });
       break;
     }
   }
@@ -280,8 +278,8 @@ void Canvas::draw_run() {
   if (run_tail_) run_.push_back(run_end_);
   if (run_rasterised_) {
     for (std::size_t i = 1; i < run_.size(); ++i)
-      raster(run_[i - 1].x(), run_[i - 1].y(), run_[i].x(), run_[i].y(), run_rgb_,
-             LineStyle::solid, run_width_);
+      raster(run_[i - 1].x(), run_[i - 1].y(), run_[i].x(), run_[i].y(), run_rgb_, LineStyle::solid,
+             run_width_);
   } else if (painter_.isActive()) {
     painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
   }

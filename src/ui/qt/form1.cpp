@@ -122,7 +122,7 @@ constexpr ViewButton view_buttons[] = {
     {Ctl::Command13, "回　転"}, {Ctl::Command5, "拡　大"},   {Ctl::Command6, "縮　小"},
     {Ctl::Command7, "移　動"},  {Ctl::Command8, "情報呼出"}, {Ctl::Command9, "情報保存"},
     {Ctl::Command12, "中　心"}, {Ctl::Command20, "ﾌｨｯﾄ"},    {Ctl::Command14, "平面"},
-    {Ctl::Command15, "正面"},   {Ctl::Command16, "側面"},   {Ctl::Command17, "斜"},
+    {Ctl::Command15, "正面"},   {Ctl::Command16, "側面"},    {Ctl::Command17, "斜"},
 };
 
 void place(QWidget* w, double left, double top, double width, double height) {

@@ -12,12 +12,11 @@
 // without a user and without a modal loop.
 #pragma once
 
-#include <array>
-#include <chrono>
-
 #include <QMargins>
 #include <QSize>
 #include <QStringList>
+#include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>

@@ -3,7 +3,6 @@
 // the window would show for the same settings.
 #include <QApplication>
 #include <QStyleFactory>
-
 #include <memory>
 #include <ostream>
 
@@ -47,6 +46,8 @@ int render_png(const RenderRequest& r, std::ostream& err) {
 
 }  // namespace
 
-void install_png_renderer() { set_png_renderer(render_png); }
+void install_png_renderer() {
+  set_png_renderer(render_png);
+}
 
 }  // namespace kolvex

@@ -86,8 +86,7 @@ void Window::wire() {
   };
   canvas->on_mouse_move = [&st](float x, float y) { picture1_mouse_move(st, x, y); };
   canvas->on_mouse_up = [this, &st](float x, float y) {
-    const bool click =
-        pick_pending_ && x == st.mouse.drag_start_x && y == st.mouse.drag_start_y;
+    const bool click = pick_pending_ && x == st.mouse.drag_start_x && y == st.mouse.drag_start_y;
     pick_pending_ = false;
     picture1_mouse_up(st, x, y);
     if (click) pick_at(x, y);
@@ -104,7 +103,9 @@ void Window::wire() {
   f.on_close = [this] { shutdown(); };
 }
 
-void Window::start(const std::string& file) { start(file, 0, 0); }
+void Window::start(const std::string& file) {
+  start(file, 0, 0);
+}
 
 void Window::start(const std::string& file, int width_px, int height_px) {
   MainState& st = st_;

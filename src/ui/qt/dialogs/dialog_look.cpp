@@ -35,6 +35,4 @@ QFont dialog_font() {
   return f;
 }
 
-
-
 }  // namespace kolvex::qt

@@ -23,5 +23,4 @@ void place(QWidget* w, double left, double top, double width, double height);
 // (fontconfig then substitutes a Japanese face for the kana and kanji).
 QFont dialog_font();
 
-
 }  // namespace kolvex::qt
