@@ -38,6 +38,7 @@ TEST(Settings, NoFileGivesEveryDefault) {
   EXPECT_EQ(s.skip_o8000_calls, 1);
   EXPECT_EQ(s.no_stop_at_end, 0);
   EXPECT_EQ(s.colors, default_colors);
+  EXPECT_EQ(s.dialect, Dialect::classic);
   EXPECT_EQ(h.ui.slider_value(Ctl::Slider1), -30);
   EXPECT_EQ(h.ui.slider_value(Ctl::Slider2), 50);
   EXPECT_NEAR(h.st.view.a1, 30 * DEG, 1e-15);
@@ -123,6 +124,7 @@ TEST(Settings, SaveWritesAllKeysInOrderAndReadsBack) {
       "[Window]\nVang1=-45\nvscale=0.0125\n[Etc]\nｴﾃﾞｨﾀ=エディタ \"x\"\n[Refpos]\nXpos=1.25\n");
   h.st.saved_view = {10, 20, 7237.5, -3, 0.05};
   h.st.settings.rapid_rate = 0.1 + 0.2;
+  h.st.settings.dialect = Dialect::standard;
   std::string path = test::write_file("saved.ini", "");
   ASSERT_TRUE(save_settings(h.st, path));
   std::string text = read_all(path);
@@ -132,7 +134,8 @@ TEST(Settings, SaveWritesAllKeysInOrderAndReadsBack) {
       "Step1=0",   "Step2=0",      "Step3=0",   "Vangs1=10",     "Vangs2=20", "Vposs1=7237.5",
       "Vposs2=-3", "Vscales=0.05", "[Color]",   "0=16776960",    "12=65535",  "[Etc]",
       "[Tool]",    "G00=",         "G0F=5000",  "Chgtime=5",     "[Gcode]",   "Groupe03=0",
-      "G50=0",     "[Refpos]",     "Xpos=1.25", "[MCN]",         "O8000=1",   "M30stop=0"};
+      "G50=0",     "[Refpos]",     "Xpos=1.25", "[MCN]",         "O8000=1",   "M30stop=0",
+      "[Kolvex]",  "Dialect=1"};
   std::size_t at = 0;
   for (const char* k : order) {
     std::size_t p = text.find(std::string("\r\n") + k, at);
@@ -149,6 +152,7 @@ TEST(Settings, SaveWritesAllKeysInOrderAndReadsBack) {
   MainState st2(ui2);
   load_settings(st2, path);
   EXPECT_EQ(st2.settings.rapid_rate, 0.3);  // 15 significant digits
+  EXPECT_EQ(st2.settings.dialect, Dialect::standard);
   EXPECT_EQ(st2.settings.editor_path, "エディタ \"x\"");
   EXPECT_EQ(st2.settings.reference_point[0], 1.25);
   EXPECT_EQ(ui2.slider_value(Ctl::Slider1), -45);

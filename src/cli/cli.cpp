@@ -40,11 +40,22 @@ bool readable_file(const std::string& path) {
 
 const char* usage =
     "usage: kolvex [--ini PATH] [FILE]            open the window\n"
-    "       kolvex --trace [--ini PATH] FILE     print every segment and the final state\n"
-    "       kolvex --report [--ini PATH] FILE    print a summary of the program\n"
-    "       kolvex --render [--ini PATH] [--size WxH] [--fit] FILE -o OUT.png|OUT.svg\n"
+    "       kolvex --trace [OPTIONS] FILE        print every segment and the final state\n"
+    "       kolvex --report [OPTIONS] FILE       print a summary of the program\n"
+    "       kolvex --render [OPTIONS] [--size WxH] [--fit] FILE -o OUT.png|OUT.svg\n"
     "                                            draw the path into a picture\n"
-    "       kolvex --help | --version\n";
+    "       kolvex --help | --version\n"
+    "options: --ini PATH                         the settings file to read\n"
+    "         --dialect classic|standard         how programs are read (overrides the\n"
+    "                                            settings: classic rules or a standard\n"
+    "                                            control's)\n";
+
+// --dialect's value; nothing for a word it does not know.
+std::optional<Dialect> parse_dialect(const std::string& v) {
+  if (v == "classic") return Dialect::classic;
+  if (v == "standard") return Dialect::standard;
+  return std::nullopt;
+}
 
 PngRenderer png_renderer = nullptr;
 
@@ -74,8 +85,9 @@ struct Run {
   MainState st{ui};
 };
 
-void start(Run& r, const std::string& ini) {
+void start(Run& r, const std::string& ini, std::optional<Dialect> dialect) {
   startup_before_show(r.st, ini.empty() ? default_settings_path() : ini);
+  if (dialect) r.st.settings.dialect = *dialect;
   window_layout(r.st);  // the resize that showing the window brings
   r.ui.on_starved = [&r] { r.st.run.stop_requested = true; };
 }
@@ -90,9 +102,10 @@ std::string hms(double minutes) {
   return buf;
 }
 
-int trace(const std::string& ini, const std::string& file, std::ostream& out) {
+int trace(const std::string& ini, std::optional<Dialect> dialect, const std::string& file,
+          std::ostream& out) {
   Run r;
-  start(r, ini);
+  start(r, ini, dialect);
   std::string buf;
   buf.reserve(1 << 16);
   auto flush = [&] {
@@ -143,9 +156,10 @@ int trace(const std::string& ini, const std::string& file, std::ostream& out) {
   return 0;
 }
 
-int report(const std::string& ini, const std::string& file, std::ostream& out) {
+int report(const std::string& ini, std::optional<Dialect> dialect, const std::string& file,
+           std::ostream& out) {
   Run r;
-  start(r, ini);
+  start(r, ini, dialect);
   startup_after_show(r.st, file);
   const MainState& st = r.st;
   const InterpState& s = st.interp;
@@ -210,7 +224,7 @@ int render(const RenderArgs& a, std::ostream& err) {
     return 2;
   }
   Run r;
-  start(r, a.ini);
+  start(r, a.ini, a.dialect);
   if (a.width > 0 && a.height > 0) {
     Rect g = r.ui.window_geometry();
     g.width = a.width * 15.0;
@@ -273,12 +287,19 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
     RenderArgs a;
     for (std::size_t i = 1; i < args.size(); ++i) {
       const std::string& x = args[i];
-      if ((x == "--ini" || x == "-o" || x == "--size") && i + 1 >= args.size()) {
+      if ((x == "--ini" || x == "-o" || x == "--size" || x == "--dialect") &&
+          i + 1 >= args.size()) {
         err << usage;
         return 2;
       }
       if (x == "--ini") {
         a.ini = args[++i];
+      } else if (x == "--dialect") {
+        a.dialect = parse_dialect(args[++i]);
+        if (!a.dialect) {
+          err << "kolvex: --dialect wants classic or standard\n";
+          return 2;
+        }
       } else if (x == "-o") {
         a.out = args[++i];
       } else if (x == "--size") {
@@ -318,14 +339,23 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
     return std::nullopt;
   }
   std::string ini, file;
+  std::optional<Dialect> dialect;
   bool have_file = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--ini") {
+    if (args[i] == "--ini" || args[i] == "--dialect") {
       if (i + 1 >= args.size()) {
         err << usage;
         return 2;
       }
-      ini = args[++i];
+      if (args[i] == "--ini") {
+        ini = args[++i];
+        continue;
+      }
+      dialect = parse_dialect(args[++i]);
+      if (!dialect) {
+        err << "kolvex: --dialect wants classic or standard\n";
+        return 2;
+      }
     } else if (!have_file) {
       file = args[i];
       have_file = true;
@@ -342,7 +372,7 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
     err << "ファイルを開けません " << file << "\n";
     return 1;
   }
-  return mode == "--trace" ? trace(ini, file, out) : report(ini, file, out);
+  return mode == "--trace" ? trace(ini, dialect, file, out) : report(ini, dialect, file, out);
 }
 
 }  // namespace kolvex

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings_record.h"
+
 namespace kolvex {
 
 // Runs a command-line mode when args ask for one and returns its exit
@@ -28,6 +30,8 @@ std::string version_text();
 // keeps the window size of the settings), optionally fitted.
 struct RenderRequest {
   std::string ini, file, out;
+  // --dialect classic|standard: overrides the settings file's reading.
+  std::optional<Dialect> dialect;
   int width = 0, height = 0;
   bool fit = false;
 };

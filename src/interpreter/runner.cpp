@@ -38,6 +38,7 @@ void run_program(MainState& st) {
     ui.canvas_clear();
     start_of_run_reset(st);
     st.stats = RunStats{};
+    st.findings.clear();
     st.o_index.clear();
     st.o_index_built = false;
     st.calls.clear();
@@ -62,6 +63,7 @@ void run_program(MainState& st) {
         interpret_or_call(st, b);
         if (at_end) break;
       }
+      st.findings.number_lines(st.file.bytes());
       st.file.close();
     }
     status_draw(st);

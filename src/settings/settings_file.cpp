@@ -167,6 +167,9 @@ void load_settings(MainState& st, const std::string& path) {
   set.skip_o8000_calls = flag(r.number("MCN", "O8000", "1"));
   set.no_stop_at_end = flag(r.number("MCN", "M30stop", "0"));
   set.fast_feed_threshold = r.number("Tool", "G0F", "5000");
+  // Kolvex's own section; files written before it existed lack it.
+  set.dialect =
+      flag(r.number("Kolvex", "Dialect", "0")) != 0 ? Dialect::standard : Dialect::classic;
 
   // 9. the stored view, defaulting to the view just loaded
   SavedView& sv = st.saved_view;
@@ -238,6 +241,7 @@ bool save_settings(MainState& st, const std::string& path) {
   put("MCN", "半径指定", num(set.radius_programming));
   put("MCN", "O8000", num(set.skip_o8000_calls));
   put("MCN", "M30stop", num(set.no_stop_at_end));
+  put("Kolvex", "Dialect", std::to_string(static_cast<int>(set.dialect)));
   const SavedView& sv = st.saved_view;
   put("Window", "Vangs1", std::to_string(sv.angle1));
   put("Window", "Vangs2", std::to_string(sv.angle2));

@@ -23,6 +23,12 @@ constexpr std::array<Color, color_count> default_colors = {
     0x00C0FFFF, 0x00FFC0C0, 0x00FFFFC0, 0x0000FFFF, 0x00000000, 0x0000FFFF,
 };
 
+// How programs are read: the classic rules of this program (the default,
+// which stored programs and settings have always been drawn with) or the
+// rules of a standard control (modal groups, planes, helices, inch
+// programs, ...). Stored as Kolvex/Dialect, 0 or 1.
+enum class Dialect { classic = 0, standard = 1 };
+
 struct Settings {
   std::string editor_path = "notepad";
   std::string last_folder;  // current directory at start-up
@@ -41,6 +47,8 @@ struct Settings {
   double skip_o8000_calls = 1;
   double no_stop_at_end = 0;
   std::array<Color, color_count> colors = default_colors;
+  // Kolvex's own settings (section "Kolvex", after "MCN").
+  Dialect dialect = Dialect::classic;
 };
 
 }  // namespace kolvex

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interpreter/block_reader.h"
+#include "interpreter/findings.h"
 #include "interpreter/interp_state.h"
 #include "settings/settings_record.h"
 #include "ui/platform.h"
@@ -69,6 +70,8 @@ struct MainState {
 
   ProgramFile file;
   RunStats stats;
+  // What the last run found, by line (cleared at the start of every run).
+  Findings findings;
   // Deepest nesting of subprogram calls before the run is ended.
   int max_call_depth = 64;
   // The subprogram calls in progress, outermost first.

@@ -35,7 +35,7 @@ using test::TestWindow;
 using test::write_bytes;
 
 const QRgb black = qRgb(0, 0, 0);
-const QRgb cyan = qRgb(0, 255, 255);    // tool colour 0, &H00FFFF00
+const QRgb cyan = qRgb(0, 255, 255);  // tool colour 0, &H00FFFF00
 
 QRgb pixel(const QImage& img, int x, int y) {
   return img.pixel(x, y) & 0xFFFFFF;
@@ -733,7 +733,7 @@ std::string expected_ini(int vang1, int vang2, const std::string& vpos1, const s
   s += "[Gcode]" + r + "Groupe03=0" + r + "G50=0" + r;
   s += "[Refpos]" + r + "Xpos=0" + r + "Ypos=0" + r + "Zpos=0" + r;
   s += "[MCN]" + r + "旋盤=0" + r + "時間表示=0" + r + "半径指定=0" + r + "O8000=1" + r +
-       "M30stop=0" + r;
+       "M30stop=0" + r + "[Kolvex]" + r + "Dialect=0" + r;
   return utf8_to_sjis(s);
 }
 

@@ -33,6 +33,7 @@ int render_png(const RenderRequest& r, std::ostream& err) {
   {
     qt::Window w(r.ini.empty() ? default_settings_path() : r.ini);
     w.end_program = [] {};
+    if (r.dialect) w.settings_override = [d = *r.dialect](Settings& s) { s.dialect = d; };
     w.start(r.file, r.width, r.height);
     if (r.fit) command20_click(w.state());
     if (!w.save_picture_to(r.out)) {

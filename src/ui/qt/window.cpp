@@ -112,6 +112,7 @@ void Window::start(const std::string& file, int width_px, int height_px) {
   Form1* f = form_.get();
   st.create_settings_dialog = [&st, f] { ensure_settings_dialog(st, f); };
   startup_before_show(st, settings_path_);
+  if (settings_override) settings_override(st.settings);
   if (width_px > 0 && height_px > 0) {
     Rect g = platform_.window_geometry();
     g.width = width_px * twips_per_pixel;

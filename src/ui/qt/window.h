@@ -17,6 +17,9 @@ namespace kolvex::qt {
 class Window {
  public:
   explicit Window(std::string settings_path);
+  // Applied to the settings right after they are read at start-up (the
+  // command line's choices over the settings file's).
+  std::function<void(Settings&)> settings_override;
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
