@@ -1,8 +1,8 @@
 // The findings record: lines numbered from offsets, blocks cut by
 // characters, and the bound on what is kept.
-#include <gtest/gtest.h>
-
 #include "interpreter/findings.h"
+
+#include <gtest/gtest.h>
 
 namespace kolvex {
 namespace {
