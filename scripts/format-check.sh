@@ -19,6 +19,9 @@ if [ "$version" != 14 ]; then
 fi
 mapfile -t files < <(git ls-files '*.cpp' '*.h')
 if [ "${1:-}" = --fix ]; then
+  # Twice: aligned tables of braced initialisers settle only on the
+  # second pass.
+  "$fmt" -i "${files[@]}"
   "$fmt" -i "${files[@]}"
   exit 0
 fi

@@ -1,8 +1,8 @@
 // The table of G codes: numbers as written, groups, and codes that no
 // control of the kind defines.
-#include <gtest/gtest.h>
-
 #include "interpreter/code_table.h"
+
+#include <gtest/gtest.h>
 
 namespace kolvex {
 namespace {
@@ -12,9 +12,8 @@ TEST(CodeTable, GNumbersAsWritten) {
     double value;
     bool ok;
     GNumber n;
-  } cases[] = {{1, true, {1, 0}},      {43.4, true, {43, 4}}, {5.1, true, {5, 1}},
-               {43.45, false, {}},     {-1, false, {}},       {1e9, false, {}},
-               {54.1, true, {54, 1}}};
+  } cases[] = {{1, true, {1, 0}}, {43.4, true, {43, 4}}, {5.1, true, {5, 1}},  {43.45, false, {}},
+               {-1, false, {}},   {1e9, false, {}},      {54.1, true, {54, 1}}};
   for (const Case& c : cases) {
     GNumber n;
     EXPECT_EQ(g_number_of(c.value, n), c.ok) << c.value;
@@ -30,10 +29,10 @@ TEST(CodeTable, GroupsAndKinds) {
     GNumber n;
     int group;  // -1: not defined
   } cases[] = {
-      {Machine::centre, {3, 0}, 1},  {Machine::centre, {17, 0}, 2}, {Machine::centre, {91, 0}, 3},
-      {Machine::centre, {83, 0}, 9}, {Machine::centre, {92, 0}, 0}, {Machine::centre, {12, 0}, -1},
-      {Machine::centre, {71, 0}, -1}, {Machine::lathe, {71, 0}, 0}, {Machine::lathe, {90, 0}, 1},
-      {Machine::lathe, {91, 0}, -1}, {Machine::lathe, {50, 0}, 0},  {Machine::centre, {50, 1}, 22},
+      {Machine::centre, {3, 0}, 1},   {Machine::centre, {17, 0}, 2}, {Machine::centre, {91, 0}, 3},
+      {Machine::centre, {83, 0}, 9},  {Machine::centre, {92, 0}, 0}, {Machine::centre, {12, 0}, -1},
+      {Machine::centre, {71, 0}, -1}, {Machine::lathe, {71, 0}, 0},  {Machine::lathe, {90, 0}, 1},
+      {Machine::lathe, {91, 0}, -1},  {Machine::lathe, {50, 0}, 0},  {Machine::centre, {50, 1}, 22},
   };
   for (const Case& c : cases) {
     const GCodeInfo* info = find_g_code(c.m, c.n);
