@@ -2,7 +2,7 @@
 #
 #   cmake --install build [--prefix /usr]     the program, its manual page,
 #                                             menu entry, icon and file type
-#   cpack --config build/CPackConfig.cmake -G DEB
+#   cmake --build build --target package     build/package/kolvex_VERSION_ARCH.deb
 #
 # Everything goes to the XDG places under the prefix: the menu entry to
 # share/applications, the icon to the hicolor theme, the NC file type to
@@ -64,6 +64,18 @@ install(CODE [[
   endif()
 ]])
 
+# The install as the desktop sees it (scripts/check-install.sh; skipped
+# when a tool it needs is missing).
+if(KOLVEX_TESTS)
+  set(_window_arg "")
+  if(NOT KOLVEX_HAVE_QT)
+    set(_window_arg --no-window)
+  endif()
+  add_test(NAME desktop_install
+           COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-install.sh ${CMAKE_BINARY_DIR} ${_window_arg})
+  set_tests_properties(desktop_install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+endif()
+
 # --- the Debian package ----------------------------------------------------
 set(CPACK_PACKAGE_NAME kolvex)
 set(CPACK_PACKAGE_VENDOR "Kolvex")
@@ -80,7 +92,9 @@ set(CPACK_PACKAGE_CONTACT "${KOLVEX_PACKAGE_CONTACT}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
-set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
+# The package and cpack's staging tree in build/package, wherever cpack
+# is started from.
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 # kolvex_0.1.0_amd64.deb: Debian's own naming.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
