@@ -7,6 +7,8 @@
 # starts one ("usage:" becomes SYNOPSIS, any other name its own heading in
 # capitals); every entry is a term, two or more spaces, and its
 # description, which may go on in further lines indented past the term.
+# A line of one column is a term when it starts with the program's name or
+# an option, else a paragraph.
 # OUT.gz is written next to OUT when gzip is there.
 cmake_minimum_required(VERSION 3.22)
 
@@ -113,8 +115,12 @@ foreach(line IN LISTS lines)
   if(stripped MATCHES "^(.*[^ ])  +([^ ].*)$")
     set(term "${CMAKE_MATCH_1}")
     set(desc "${CMAKE_MATCH_2}")
-  else()
+  elseif(stripped MATCHES "^(-|\\[|kolvex( |$))")
+    # A form or an option without a description of its own.
     set(term "${stripped}")
+  else()
+    # Prose: a paragraph of its own.
+    set(desc "${stripped}")
   endif()
 endforeach()
 flush_entry()
