@@ -13,6 +13,8 @@ packages=(
   hyperfine
   clang libclang-rt-dev llvm
   clang-format-14
+  desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin
+  dpkg-dev file gzip groff-base procps
 )
 
 missing=()
