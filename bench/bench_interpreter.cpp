@@ -75,7 +75,8 @@ void BM_arc_chords(benchmark::State& state) {
   kolvex::BlockWords w;
   w.read(b);
   const long long lines_before = r.ui.lines_drawn;
-  for (auto _ : state) kolvex::move(r.st, w, 0x00FFFF00);
+  r.st.path->pen({kolvex::LineStyle::solid, 1, 0x00FFFF00});
+  for (auto _ : state) kolvex::move(r.st, w);
   state.SetItemsProcessed(r.ui.lines_drawn - lines_before);  // chords
 }
 BENCHMARK(BM_arc_chords);

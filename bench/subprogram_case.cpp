@@ -18,6 +18,7 @@
 #include "bench_run.h"
 #include "interpreter/runner.h"
 #include "subprogram_files.h"
+#include "ui/run_commands.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "interpreter/runner.h"
 #include "settings/settings_dialog_logic.h"
 #include "ui/main_state.h"
+#include "ui/run_commands.h"
 #include "ui/startup.h"
 #include "view/layout.h"
 

@@ -24,6 +24,7 @@
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
 #include "ui/main_state.h"
+#include "ui/run_commands.h"
 #include "ui/startup.h"
 
 namespace kolvex {

@@ -6,6 +6,7 @@
 
 #include "harness.h"
 #include "interpreter/runner.h"
+#include "ui/run_commands.h"
 
 namespace kolvex {
 namespace {

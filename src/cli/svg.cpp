@@ -9,8 +9,6 @@ namespace kolvex {
 
 namespace {
 
-constexpr double twips_per_pixel = 15;
-
 std::string rgb(Color c) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);

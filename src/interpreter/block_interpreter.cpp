@@ -179,6 +179,7 @@ void block_interpret(MainState& st, const Block& block) {
   ui.pump_events();
   if (st.run.stop_requested) return;
   ++st.stats.block_executions;
+  st.path->block({st.stats.current_block_offset, st.calls.data(), st.calls.size()});
 
   // 2. block display
   auto shows_block = [&] {
@@ -222,6 +223,7 @@ void block_interpret(MainState& st, const Block& block) {
   // 9. tool
   if (w.T.nonzero()) {
     ui.set_caption(Ctl::Label7, " T " + format_fixed(w.T.value, 0, 2));
+    st.path->tool_change(w.T.value);
     charge_tool_change(st);
     ++st.stats.tool_changes;
     if (checked(st, Ctl::Check4)) {
@@ -257,14 +259,15 @@ void block_interpret(MainState& st, const Block& block) {
         lathe_cycle_step(st, w, cycle_step, cycle_start_x, cycle_start_z);
       if (set.lathe_mode == 1) lathe_axis_conversion(st, w);
       if (set.lathe_mode != 1) canned_cycle_codes(st, block, w);
-      const Color colour = choose_pen(st, block);
+      const Pen pen = choose_pen(st, block);
       if (w.G.given && w.G.value == 4) {
         double v = w.P.given ? w.P.value : raw_x.given ? raw_x.value : 0;
+        st.path->dwell(v);
         charge_dwell(st, v);
       } else if (s.cycle_mode != 80) {
-        cycle_draw(st, w.X, w.Y, colour);
+        cycle_draw(st, w.X, w.Y, pen);
       } else if (w.X.given || w.Y.given || w.Z.given || w.I.given || w.J.given || w.R.given) {
-        move(st, w, colour);
+        move(st, w);
       }
     }
     motion = true;

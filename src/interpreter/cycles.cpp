@@ -5,17 +5,10 @@
 #include "interpreter/runner.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
-#include "view/plotting.h"
-#include "view/projection.h"
 
 namespace kolvex {
 
 namespace {
-
-void plot(MainState& st, const Triple& a, const Triple& b, Color colour) {
-  plot_segment(st, project_point(st.view, a[0], a[1], a[2]),
-               project_point(st.view, b[0], b[1], b[2]), colour);
-}
 
 void wait_if_single_step(MainState& st) {
   if (st.ui.check_value(Ctl::Check1) == 1) step_wait(st);
@@ -23,7 +16,7 @@ void wait_if_single_step(MainState& st) {
 
 }  // namespace
 
-void cycle_draw(MainState& st, const Word& x, const Word& y, Color colour) {
+void cycle_draw(MainState& st, const Word& x, const Word& y, const Pen& pen) {
   InterpState& s = st.interp;
   const Triple& o = s.coord_origin;
   const Color rapid_colour = st.settings.colors[color_rapid];
@@ -43,8 +36,8 @@ void cycle_draw(MainState& st, const Word& x, const Word& y, Color colour) {
   // 2. positioning
   Triple A{s.start_pos[0] + o[0], s.start_pos[1] + o[1], s.start_pos[2] + o[2]};
   Triple B{s.end_pos[0] + o[0], s.end_pos[1] + o[1], s.end_pos[2] + o[2]};
-  set_pen(st, LineStyle::dot, st.pen_width);
-  plot(st, A, B, rapid_colour);
+  st.path->pen({LineStyle::dot, pen.width, rapid_colour});
+  st.path->line(A, B);
   double rapid = std::sqrt((A[0] - B[0]) * (A[0] - B[0]) + (A[1] - B[1]) * (A[1] - B[1]) +
                            (A[2] - B[2]) * (A[2] - B[2]));
   wait_if_single_step(st);
@@ -52,15 +45,15 @@ void cycle_draw(MainState& st, const Word& x, const Word& y, Color colour) {
   // 3. down to the R level
   A = B;
   B[2] = incremental ? A[2] + r : r + o[2];
-  plot(st, A, B, rapid_colour);
+  st.path->line(A, B);
   rapid += std::fabs(B[2] - A[2]);
   wait_if_single_step(st);
 
   // 4. feed to the bottom
   A = B;
   B[2] = incremental ? A[2] + z : z + o[2];
-  set_pen(st, LineStyle::solid, 3);
-  plot(st, A, B, colour);
+  st.path->pen({LineStyle::solid, 3, pen.colour});
+  st.path->line(A, B);
   double feed = std::fabs(B[2] - A[2]);
   wait_if_single_step(st);
 
@@ -68,8 +61,8 @@ void cycle_draw(MainState& st, const Word& x, const Word& y, Color colour) {
   A = B;
   B[2] = s.start_pos[2] + o[2];
   if (s.return_level_mode == 99) B[2] = incremental ? s.start_pos[2] + r + o[2] : r + o[2];
-  set_pen(st, LineStyle::dot, 1);
-  plot(st, A, B, rapid_colour);
+  st.path->pen({LineStyle::dot, 1, rapid_colour});
+  st.path->line(A, B);
   rapid += std::fabs(B[2] - A[2]);
   wait_if_single_step(st);
 

@@ -7,14 +7,15 @@
 #pragma once
 
 #include "interpreter/block_interpreter.h"
-#include "ui/platform.h"
+#include "interpreter/path_sink.h"
 
 namespace kolvex {
 
 struct MainState;
 
-// One drilling cycle at the hole position of this block.
-void cycle_draw(MainState& st, const Word& x, const Word& y, Color colour);
+// One drilling cycle at the hole position of this block; pen is the
+// block's (its width for the positioning, its colour for the feed).
+void cycle_draw(MainState& st, const Word& x, const Word& y, const Pen& pen);
 
 // Rewrites the block's words (and the motion mode) for pass cycle_step of
 // a lathe single cycle; pass 0 records the cycle's start point.

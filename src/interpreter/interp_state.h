@@ -3,16 +3,12 @@
 // by the main program and every subprogram of a run.
 #pragma once
 
-#include <array>
-
+#include "common/basic_types.h"
 #include "interpreter/block_reader.h"
 
 namespace kolvex {
 
-// Positions are in program units of 0.001 mm, elements 0..2 holding
-// X, Y, Z on a machining centre; on a lathe element 0 is the negated
-// radius (X50. as a diameter is -25000) and element 1 is Z.
-using Triple = std::array<double, 3>;
+// Positions are Triples in program units (common/basic_types.h).
 
 struct InterpState {
   Triple start_pos{0, 0, 0};

@@ -6,13 +6,10 @@
 #include "common/number_text.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
-#include "view/plotting.h"
-#include "view/projection.h"
-#include "view/screen_arc.h"
 
 namespace kolvex {
 
-Color choose_pen(MainState& st, const Block& block) {
+Pen choose_pen(MainState& st, const Block& block) {
   const InterpState& s = st.interp;
   const auto& colors = st.settings.colors;
   LineStyle style = LineStyle::solid;
@@ -30,8 +27,9 @@ Color choose_pen(MainState& st, const Block& block) {
   } else if (s.current_feed >= st.settings.fast_feed_threshold) {
     colour = colors[color_fast_feed];
   }
-  set_pen(st, style, width);
-  return colour;
+  const Pen pen{style, width, colour};
+  st.path->pen(pen);
+  return pen;
 }
 
 std::optional<double> arc_cos(MainState& st, double x) {
@@ -71,14 +69,10 @@ double length2(double a, double b) {
   return d;
 }
 
-Triple project(MainState& st, const Triple& p) {
-  return project_point(st.view, p[0], p[1], p[2]);
-}
-
 // An arc the rules cannot draw (no chord at all, or values that are not
 // finite) is drawn as one straight chord from start to end.
-double straight_chord(MainState& st, const Triple& ws, const Triple& we, Color colour) {
-  plot_segment(st, project(st, ws), project(st, we), colour);
+double straight_chord(MainState& st, const Triple& ws, const Triple& we) {
+  st.path->line(ws, we);
   return distance(ws, we);
 }
 
@@ -111,82 +105,7 @@ double half_angle(MainState& st, double r, double c, bool flip, bool negative_r)
   return half;
 }
 
-// An arc for a canvas that only makes pixels, handed over whole
-// (Platform::canvas_arc). Its chord ends come by turning the previous one
-// through the angle between them, and consecutive chords are merged while
-// the merged chord stays within an eighth of a pixel of the arc (an arc of
-// radius R pixels needs no more than one chord per 1/sqrt(R) radians for
-// that): a small arc on the screen is drawn with a few chords instead of
-// hundreds that all fall within the same pixels. The merged chords end at
-// every m-th chord end and at the last one, so the arc starts and ends
-// where the exact one does. The drawing point at t is base + u cos t +
-// v sin t.
-void draw_arc_pixels(MainState& st, const Triple& a, double from, double to, double step,
-                     double reach, const Triple& base, const Triple& u, const Triple& v,
-                     Color colour) {
-  // The chord ends of the exact loop: t = from, from + step, ... while t
-  // stays within to + 1e-7 (the loop adds up the steps; for the screen the
-  // product is as good).
-  const double steps = (to + 1e-7 - from) / step;
-  const long long last = steps >= 1 ? static_cast<long long>(steps) : 0;
-  const double radius_px = reach * st.view.scale / st.ui.canvas_pixel_twips();
-  double merged = radius_px > 0 ? 1 / std::sqrt(radius_px) : PI / 4;
-  if (!(merged <= PI / 4)) merged = PI / 4;
-  const ViewState& view = st.view;  // its sines and cosines are fresh: a was projected
-  ScreenArc arc{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    arc.base[i] = base[i];
-    arc.u[i] = u[i];
-    arc.v[i] = v[i];
-  }
-  arc.from = from;
-  arc.step = step;
-  arc.last = last;
-  arc.t_last = from + static_cast<double>(last) * step;
-  arc.stride = std::max(1LL, static_cast<long long>(merged / step));
-  arc.cos1 = view.cos_a1;
-  arc.sin1 = view.sin_a1;
-  arc.cos2 = view.cos_a2;
-  arc.sin2 = view.sin_a2;
-  arc.scale = view.scale;
-  arc.offset_x = view.offset_x;
-  arc.offset_y = view.offset_y;
-  arc.start_x = view.scale * a[0] + view.offset_x;
-  arc.start_y = view.offset_y - view.scale * a[1];
-  st.ui.canvas_arc(arc, colour);
-}
-
-// The chord loop of both kinds of arc: chords from the projected point `a`
-// to the points at t = from, from + step, ... up to `to`; point(cos t, sin t)
-// projects the chord end at angle t. Every chord end lies within `reach` of
-// `centre` (drawing coordinates).
-//
-// Each chord end is computed with its own sine and cosine, since the
-// extents, and whatever records the segments, see those exact values. Once
-// the arc lies well inside the extents drawn so far, no chord end can move
-// them, and only the canvas needs the chords: a canvas that draws nothing
-// gets none, and one that only makes pixels gets the arc as the screen can
-// show it (see draw_arc_pixels).
-template <class Point>
-void draw_chords(MainState& st, Triple a, double from, double to, double step, const Triple& centre,
-                 double reach, const Point& point, const Triple& u, const Triple& v, Color colour) {
-  const CanvasUse use = st.segment_observer ? CanvasUse::exact : st.ui.canvas_use();
-  if (use == CanvasUse::exact || !inside_extents(st, centre[0], centre[1], centre[2], reach)) {
-    for (double t = from; t <= to + 1e-7; t += step) {
-      Triple b = point(std::cos(t), std::sin(t));
-      plot_segment(st, a, b, colour);
-      a = b;
-    }
-    return;
-  }
-  // The first chord starts at a programmed point, which need not lie on
-  // the circle.
-  widen_extents(st, a);
-  if (use == CanvasUse::pixels) draw_arc_pixels(st, a, from, to, step, reach, centre, u, v, colour);
-}
-
-double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple& we,
-              Color colour) {
+double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple& we) {
   const int mode = st.interp.motion_mode;
   double c1, c2, r;
   if (w.R.given) {
@@ -199,7 +118,7 @@ double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple
       c2 = ws[1];
     } else {
       double half = half_angle(st, r, c, mode == 3, w.R.value < 0);
-      if (r == 0) return straight_chord(st, ws, we, colour);
+      if (r == 0) return straight_chord(st, ws, we);
       double d = a - half;
       c1 = ws[0] + r * std::cos(d);
       c2 = ws[1] + r * std::sin(d);
@@ -219,19 +138,23 @@ double arc_xy(MainState& st, const BlockWords& w, const Triple& ws, const Triple
   }
   normalise(from, to, false);
   int n = chord_count(from, to, PI / 180);
-  if (n == 0 || !finite(c1) || !finite(c2) || !finite(r)) return straight_chord(st, ws, we, colour);
+  if (n == 0 || !finite(c1) || !finite(c2) || !finite(r)) return straight_chord(st, ws, we);
 
-  const Triple& first = mode == 2 ? we : ws;
-  const double z = ws[2];
-  draw_chords(
-      st, project(st, first), from, to, (to - from) / n, {c1, c2, z}, r,
-      [&](double c, double s) { return project_point(st.view, c1 + r * c, c2 + r * s, z); },
-      {r, 0, 0}, {0, r, 0}, colour);
+  ArcMove arc;
+  arc.centre = {c1, c2, ws[2]};
+  arc.radius = arc.end_radius = r;
+  arc.cos_axes = axis_x;
+  arc.sin_axes = axis_y;
+  arc.from = from;
+  arc.to = to;
+  arc.chords = n;
+  arc.first = mode == 2 ? we : ws;
+  arc.reach = r;
+  st.path->arc(arc);
   return r * std::fabs(from - to);
 }
 
-double arc_vertical(MainState& st, const BlockWords& w, const Triple& ws, const Triple& we,
-                    Color colour) {
+double arc_vertical(MainState& st, const BlockWords& w, const Triple& ws, const Triple& we) {
   const int mode = st.interp.motion_mode;
   const bool x_arc = w.X.nonzero();
   const bool y_moves = w.Y.nonzero();
@@ -252,7 +175,7 @@ double arc_vertical(MainState& st, const BlockWords& w, const Triple& ws, const 
       centre[2] = ws[2] + r;
     } else {
       double half = half_angle(st, r, c, mode == 2, w.R.value < 0);
-      if (r == 0) return straight_chord(st, ws, we, colour);
+      if (r == 0) return straight_chord(st, ws, we);
       double d = a - half;
       centre[h] = ws[h] + r * std::cos(d);
       centre[2] = ws[2] + r * std::sin(d);
@@ -280,22 +203,30 @@ double arc_vertical(MainState& st, const BlockWords& w, const Triple& ws, const 
   normalise(from, to, true);
   int n = chord_count(from, to, PI / 90);
   if (n == 0 || !finite(centre[0]) || !finite(centre[1]) || !finite(centre[2]) || !finite(r))
-    return straight_chord(st, ws, we, colour);
+    return straight_chord(st, ws, we);
 
-  auto point = [&](double c, double s) {
-    return project_point(st.view, x_arc ? centre[0] + r * c : centre[0],
-                         y_moves ? centre[1] + r * c : centre[1], centre[2] + r * s);
-  };
-  // The chord ends move by r cos t in up to two horizontal elements and by
-  // r sin t in Z: never farther than r times the square root of 2.
-  draw_chords(st, point(std::cos(from), std::sin(from)), from, to, (to - from) / n, centre, 1.5 * r,
-              point, {x_arc ? r : 0, y_moves ? r : 0, 0}, {0, 0, r}, colour);
+  // The chord ends move by r cos t in X when X moves, in Y when Y moves
+  // (in both when both do), and by r sin t in Z: never farther than r
+  // times the square root of 2. The first chord starts on the circle.
+  ArcMove arc;
+  arc.centre = centre;
+  arc.radius = arc.end_radius = r;
+  arc.cos_axes = static_cast<std::uint8_t>((x_arc ? axis_x : 0) | (y_moves ? axis_y : 0));
+  arc.sin_axes = axis_z;
+  arc.from = from;
+  arc.to = to;
+  arc.chords = n;
+  const double c = std::cos(from), s = std::sin(from);
+  arc.first = {x_arc ? centre[0] + r * c : centre[0], y_moves ? centre[1] + r * c : centre[1],
+               centre[2] + r * s};
+  arc.reach = 1.5 * r;
+  st.path->arc(arc);
   return r * std::fabs(from - to);
 }
 
 }  // namespace
 
-void move(MainState& st, const BlockWords& w, Color colour) {
+void move(MainState& st, const BlockWords& w) {
   InterpState& s = st.interp;
   if (s.absolute_mode == 0) {
     s.end_pos[0] = s.start_pos[0] + w.X.val();
@@ -313,13 +244,13 @@ void move(MainState& st, const BlockWords& w, Color colour) {
   }
   double len = 0;
   if (s.motion_mode <= 1) {
-    plot_segment(st, project(st, ws), project(st, we), colour);
+    st.path->line(ws, we);
     len = distance(ws, we);
   } else if (s.motion_mode == 2 || s.motion_mode == 3) {
     if (st.settings.lathe_mode == 0 && w.Z.nonzero())
-      len = arc_vertical(st, w, ws, we, colour);
+      len = arc_vertical(st, w, ws, we);
     else
-      len = arc_xy(st, w, ws, we, colour);
+      len = arc_xy(st, w, ws, we);
   }
   charge_move(st, len);
   s.start_pos = s.end_pos;

@@ -6,19 +6,19 @@
 #include <optional>
 
 #include "interpreter/block_interpreter.h"
-#include "ui/platform.h"
+#include "interpreter/path_sink.h"
 
 namespace kolvex {
 
 struct MainState;
 
-// Sets line style and width on the canvas for this pass and returns the
-// colour of what it draws.
-Color choose_pen(MainState& st, const Block& block);
+// Chooses the pen for this pass of the block, hands it to the path sink
+// and returns it.
+Pen choose_pen(MainState& st, const Block& block);
 
 // The move branch of the motion stage, with the words after any lathe
 // conversion.
-void move(MainState& st, const BlockWords& w, Color colour);
+void move(MainState& st, const BlockWords& w);
 
 // Arc cosine for x in [0, 1]; x > 1 shows "Address Error!" and gives
 // nothing (counted as 0 by the caller).

@@ -6,7 +6,6 @@
 #include "interpreter/status.h"
 #include "interpreter/subprogram.h"
 #include "ui/main_state.h"
-#include "view/mouse.h"
 
 namespace kolvex {
 
@@ -35,7 +34,7 @@ void run_program(MainState& st) {
     run.restart_requested = false;
     run.running = true;
     set_view_controls_enabled(st, false);
-    ui.canvas_clear();
+    st.path->begin_run();
     start_of_run_reset(st);
     st.stats = RunStats{};
     st.findings.clear();
@@ -66,6 +65,7 @@ void run_program(MainState& st) {
       st.findings.number_lines(st.file.bytes());
       st.file.close();
     }
+    st.path->end_run();
     status_draw(st);
     ui.set_caption(Ctl::Label4, block_display(block));
     ui.set_run_picture(RunPicture::play);
@@ -75,16 +75,6 @@ void run_program(MainState& st) {
   }
 }
 
-void full_redraw(MainState& st) {
-  st.run.redraw_mode = true;
-  cancel_mouse_mode(st);
-  st.run.paused = false;
-  st.ui.set_check_value(Ctl::Check1, 0);
-  st.ui.set_run_picture(RunPicture::pause);
-  if (!st.run.running) run_program(st);
-  st.run.redraw_mode = false;
-}
-
 void step_wait(MainState& st) {
   st.ui.set_run_picture(RunPicture::play);
   st.run.paused = true;
@@ -92,32 +82,6 @@ void step_wait(MainState& st) {
     st.ui.wait_events();
     if (st.run.stop_requested) break;
   }
-}
-
-namespace {
-// Single step and run differ only in the single-step box and the picture.
-void run_button(MainState& st, bool single_step) {
-  st.run.redraw_mode = false;
-  cancel_mouse_mode(st);
-  st.run.paused = false;
-  st.ui.set_check_value(Ctl::Check1, single_step ? 1 : 0);
-  st.ui.set_run_picture(single_step ? RunPicture::play : RunPicture::pause);
-  if (!st.run.running) run_program(st);
-}
-}  // namespace
-
-void command11_click(MainState& st) {
-  run_button(st, true);
-}
-
-void command18_click(MainState& st) {
-  run_button(st, false);
-}
-
-void command4_click(MainState& st) {
-  cancel_mouse_mode(st);
-  st.run.stop_requested = true;
-  st.ui.set_check_value(Ctl::Check1, 0);
 }
 
 }  // namespace kolvex

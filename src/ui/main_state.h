@@ -15,15 +15,14 @@
 #include "interpreter/block_reader.h"
 #include "interpreter/findings.h"
 #include "interpreter/interp_state.h"
+#include "interpreter/path_sink.h"
 #include "settings/settings_record.h"
 #include "ui/platform.h"
 #include "version.h"
+#include "view/path_drawing.h"
 #include "view/view_state.h"
 
 namespace kolvex {
-
-constexpr double PI = 3.14159265358979;  // the program's own 15-digit value
-constexpr double DEG = PI / 180;
 
 struct RunFlags {
   std::string current_file;  // empty: no file
@@ -75,12 +74,7 @@ struct MainState {
   // Deepest nesting of subprogram calls before the run is ended.
   int max_call_depth = 64;
   // The subprogram calls in progress, outermost first.
-  struct CallFrame {
-    std::size_t call_offset;    // byte offset of the call block
-    std::size_t o_line_offset;  // byte offset of the subprogram's O line
-    double repetition;          // 1-based
-    double repetitions;
-  };
+  using CallFrame = kolvex::CallFrame;
   std::vector<CallFrame> calls;
   // The line buffers of subprogram bodies, one per nesting level (a deque,
   // so growing it leaves the buffers of the levels below in place).
@@ -92,6 +86,11 @@ struct MainState {
   };
   std::unordered_map<double, OLine> o_index;
   bool o_index_built = false;
+
+  // Where the interpreter hands its moves: the view's drawing, or a stage
+  // in front of it (the trace's printer).
+  PathDrawing drawing{*this};
+  PathSink* path = &drawing;
 
   // The pen as last set on the canvas (the canvas keeps it between calls).
   LineStyle pen_style = LineStyle::solid;

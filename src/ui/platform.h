@@ -15,12 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/basic_types.h"
 #include "view/screen_arc.h"
 
 namespace kolvex {
-
-// 24-bit colour stored as 0x00BBGGRR.
-using Color = std::uint32_t;
 
 enum class Ctl : std::uint8_t {
   Form1,
@@ -88,7 +86,6 @@ constexpr int ctl_count = static_cast<int>(Ctl::count_);
 // The name a control carries as its object name in the window.
 const char* ctl_name(Ctl c);
 
-enum class LineStyle : std::uint8_t { solid, dot, dashdotdot };
 enum class DrawMode : std::uint8_t { copy_pen, invert };
 enum class Pointer : std::uint8_t { normal, crosshair, size_all };
 enum class RunPicture : std::uint8_t { play, pause };
@@ -128,7 +125,7 @@ class Platform {
   virtual void canvas_set_persistent(bool on) = 0;
   virtual CanvasUse canvas_use() const { return CanvasUse::exact; }
   // The size of a canvas pixel in twips.
-  virtual double canvas_pixel_twips() const { return 15; }
+  virtual double canvas_pixel_twips() const { return twips_per_pixel; }
 
   // --- controls ----------------------------------------------------------
   virtual void set_caption(Ctl c, std::string_view text) = 0;

@@ -4,6 +4,7 @@
 #include "interpreter/status.h"
 #include "settings/settings_file.h"
 #include "ui/main_state.h"
+#include "ui/run_commands.h"
 #include "view/axis_indicator.h"
 #include "view/layout.h"
 #include "view/plotting.h"

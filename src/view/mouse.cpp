@@ -5,6 +5,7 @@
 #include "common/number_text.h"
 #include "interpreter/runner.h"
 #include "ui/main_state.h"
+#include "ui/run_commands.h"
 #include "view/axis_indicator.h"
 #include "view/projection.h"
 

@@ -25,6 +25,7 @@
 #include "ui/qt/canvas.h"
 #include "ui/qt/dialogs/dialogs.h"
 #include "ui/qt/run_pictures.h"
+#include "ui/run_commands.h"
 #include "window_harness.h"
 
 namespace kolvex {

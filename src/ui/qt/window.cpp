@@ -13,6 +13,7 @@
 #include "settings/settings_file.h"
 #include "ui/file_commands.h"
 #include "ui/qt/dialogs/dialogs.h"
+#include "ui/run_commands.h"
 #include "ui/startup.h"
 #include "view/layout.h"
 #include "view/mouse.h"

@@ -1,0 +1,118 @@
+// What the interpreter makes of a program: moves as values, handed to one
+// sink. Coordinates are drawing coordinates: program units of 0.001 mm
+// with the coordinate origin (G92, G50) added, before any projection; on a
+// lathe element 0 is the negated radius and element 1 is Z. The view draws
+// the moves (view/path_drawing.h), the trace prints them, and since every
+// argument is a plain value a recorder may keep the calls and hand them to
+// another sink later in the same order.
+//
+//   G01 X10. Y5.          ->  block, pen, line {0, 0, 0} -> {10000, 5000, 0}
+//   G02 X20. Y0 R10000    ->  block, pen, arc (centre, radius, chords)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/basic_types.h"
+
+namespace kolvex {
+
+// A subprogram call in progress (M98 P.. L..), outermost first.
+struct CallFrame {
+  std::size_t call_offset;    // byte offset of the call block
+  std::size_t o_line_offset;  // byte offset of the subprogram's O line
+  double repetition;          // 1-based
+  double repetitions;
+};
+
+// Where the moves that follow come from: the block's line (by the byte
+// offset at which it starts in the program file, the same offsets as
+// findings use) and the chain of calls that led to it.
+struct BlockPlace {
+  std::size_t offset = 0;
+  const CallFrame* calls = nullptr;  // valid only during the call
+  std::size_t call_depth = 0;
+};
+
+// What the moves that follow are drawn with, until the next pen.
+struct Pen {
+  LineStyle style = LineStyle::solid;
+  int width = 1;  // pixels
+  Color colour = 0;
+};
+
+// Axis sets of an arc: bit i stands for element i of a Triple.
+enum : std::uint8_t { axis_x = 1, axis_y = 2, axis_z = 4 };
+
+// An arc drawn as chords. With r(t) = radius + (end_radius - radius) f(t)
+// and f(t) = (t - from) / (to - from), the point at angle t has
+//   element i = centre[i] + r(t) cos t   when bit i is in cos_axes,
+//             = centre[i] + r(t) sin t   when bit i is in sin_axes,
+//             = centre[i]                otherwise,
+// plus lead[i] f(t) (a helix climbs by lead over the sweep). The chords
+// run from `first` (a programmed point, which need not lie on the circle)
+// to the points at t = from, from + step, from + 2 step, ... while t stays
+// within to + 1e-7, with step = (to - from) / chords: the sweep is always
+// counter-clockwise in (cos, sin), so a clockwise arc starts from its end
+// point. No point of the arc lies farther than `reach` from centre (a
+// circle's and a spiral's points, not the helix's lead).
+//
+//   G17 G03 X0 Y10. I-10. J0 (from X10. Y0): centre {0, 0, z},
+//   radius 10000, cos_axes x, sin_axes y, from 0, to pi/2
+struct ArcMove {
+  Triple centre{0, 0, 0};
+  double radius = 0;
+  double end_radius = 0;  // equal to radius for a circle
+  std::uint8_t cos_axes = axis_x;
+  std::uint8_t sin_axes = axis_y;
+  double from = 0, to = 0;  // radians, from <= to
+  int chords = 1;           // at least 1
+  Triple first{0, 0, 0};
+  Triple lead{0, 0, 0};
+  double reach = 0;
+
+  bool circle() const {
+    return end_radius == radius && lead[0] == 0 && lead[1] == 0 && lead[2] == 0;
+  }
+};
+
+class PathSink {
+ public:
+  virtual ~PathSink() = default;
+  // A run starts: nothing drawn so far counts any more.
+  virtual void begin_run() = 0;
+  virtual void end_run() = 0;
+  // Every execution of a block (a subprogram's blocks once per
+  // repetition), before its moves.
+  virtual void block(const BlockPlace& place) = 0;
+  virtual void pen(const Pen& pen) = 0;
+  virtual void line(const Triple& from, const Triple& to) = 0;
+  virtual void arc(const ArcMove& arc) = 0;
+  // G04: the dwell word's value as written (P or X).
+  virtual void dwell(double value) = 0;
+  // A T word other than zero: the tool number as written.
+  virtual void tool_change(double tool) = 0;
+};
+
+// Passes every call on to another sink; a stage derives from it and
+// overrides only what it changes.
+class PathSinkRelay : public PathSink {
+ public:
+  explicit PathSinkRelay(PathSink& next) : next_(&next) {}
+  void begin_run() override { next_->begin_run(); }
+  void end_run() override { next_->end_run(); }
+  void block(const BlockPlace& place) override { next_->block(place); }
+  void pen(const Pen& pen) override { next_->pen(pen); }
+  void line(const Triple& from, const Triple& to) override { next_->line(from, to); }
+  void arc(const ArcMove& arc) override { next_->arc(arc); }
+  void dwell(double value) override { next_->dwell(value); }
+  void tool_change(double tool) override { next_->tool_change(tool); }
+
+ protected:
+  PathSink& next() { return *next_; }
+
+ private:
+  PathSink* next_;
+};
+
+}  // namespace kolvex

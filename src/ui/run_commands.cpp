@@ -1,0 +1,45 @@
+#include "ui/run_commands.h"
+
+#include "interpreter/runner.h"
+#include "ui/main_state.h"
+#include "view/mouse.h"
+
+namespace kolvex {
+
+void full_redraw(MainState& st) {
+  st.run.redraw_mode = true;
+  cancel_mouse_mode(st);
+  st.run.paused = false;
+  st.ui.set_check_value(Ctl::Check1, 0);
+  st.ui.set_run_picture(RunPicture::pause);
+  if (!st.run.running) run_program(st);
+  st.run.redraw_mode = false;
+}
+
+namespace {
+// Single step and run differ only in the single-step box and the picture.
+void run_button(MainState& st, bool single_step) {
+  st.run.redraw_mode = false;
+  cancel_mouse_mode(st);
+  st.run.paused = false;
+  st.ui.set_check_value(Ctl::Check1, single_step ? 1 : 0);
+  st.ui.set_run_picture(single_step ? RunPicture::play : RunPicture::pause);
+  if (!st.run.running) run_program(st);
+}
+}  // namespace
+
+void command11_click(MainState& st) {
+  run_button(st, true);
+}
+
+void command18_click(MainState& st) {
+  run_button(st, false);
+}
+
+void command4_click(MainState& st) {
+  cancel_mouse_mode(st);
+  st.run.stop_requested = true;
+  st.ui.set_check_value(Ctl::Check1, 0);
+}
+
+}  // namespace kolvex
