@@ -30,18 +30,44 @@ std::vector<fs::path> programs(const fs::path& dir) {
   return out;
 }
 
+// The trace of a program in two parts: the interpreter's `move` records
+// (NAME.moves) and everything else (NAME.trace: the projected segments,
+// the labels and the final state). A change to the projection leaves the
+// moves alone, and a change to the interpreter shows in its own file.
+struct SplitTrace {
+  std::string moves, rest;
+};
+
+SplitTrace split(const std::string& trace) {
+  SplitTrace t;
+  std::size_t pos = 0;
+  while (pos < trace.size()) {
+    std::size_t end = trace.find('\n', pos);
+    end = end == std::string::npos ? trace.size() : end + 1;
+    (trace.compare(pos, 5, "move ") == 0 ? t.moves : t.rest).append(trace, pos, end - pos);
+    pos = end;
+  }
+  return t;
+}
+
+void compare(const std::string& actual, const fs::path& expected) {
+  if (std::getenv("KOLVEX_UPDATE_GOLDEN")) {
+    std::ofstream(expected, std::ios::binary) << actual;
+    return;
+  }
+  ASSERT_TRUE(fs::exists(expected)) << expected;
+  EXPECT_EQ(actual, read_all(expected)) << expected;
+}
+
 void check(const fs::path& nc, const fs::path& expected_dir, const fs::path& ini) {
   std::ostringstream out, err;
   auto status = run_cli({"--trace", "--ini", ini.string(), nc.string()}, out, err);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0) << err.str();
-  fs::path expected = expected_dir / (nc.stem().string() + ".trace");
-  if (std::getenv("KOLVEX_UPDATE_GOLDEN")) {
-    std::ofstream(expected, std::ios::binary) << out.str();
-    return;
-  }
-  ASSERT_TRUE(fs::exists(expected)) << expected;
-  EXPECT_EQ(out.str(), read_all(expected)) << nc;
+  const SplitTrace t = split(out.str());
+  EXPECT_FALSE(t.moves.empty()) << nc;
+  compare(t.rest, expected_dir / (nc.stem().string() + ".trace"));
+  compare(t.moves, expected_dir / (nc.stem().string() + ".moves"));
 }
 
 fs::path ini_for(const fs::path& nc) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/move_trace.h"
 #include "cli/svg.h"
 #include "common/number_text.h"
 #include "interpreter/runner.h"
@@ -40,7 +41,8 @@ bool readable_file(const std::string& path) {
 
 const char* usage =
     "usage: kolvex [--ini PATH] [FILE]            open the window\n"
-    "       kolvex --trace [OPTIONS] FILE        print every segment and the final state\n"
+    "       kolvex --trace [OPTIONS] FILE        print every move, every segment and the\n"
+    "                                            final state\n"
     "       kolvex --report [OPTIONS] FILE       print a summary of the program\n"
     "       kolvex --render [OPTIONS] [--size WxH] [--fit] FILE -o OUT.png|OUT.svg\n"
     "                                            draw the path into a picture\n"
@@ -112,6 +114,12 @@ int trace(const std::string& ini, std::optional<Dialect> dialect, const std::str
     out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
     buf.clear();
   };
+  auto spill = [&] {
+    if (buf.size() > (1 << 16) - 256) flush();
+  };
+  // The interpreter's moves, each printed before the drawing projects it.
+  MoveTrace moves(r.st.drawing, r.st.file, buf, spill);
+  r.st.path = &moves;
   r.st.segment_observer = [&](const SegmentRecord& s) {
     buf += "seg ";
     buf += shortest(s.h1);
@@ -128,7 +136,7 @@ int trace(const std::string& ini, std::optional<Dialect> dialect, const std::str
     buf += ' ';
     buf += std::to_string(s.width);
     buf += '\n';
-    if (buf.size() > (1 << 16) - 256) flush();
+    spill();
   };
   r.ui.on_message = [&](std::string_view m) {
     buf += "message ";

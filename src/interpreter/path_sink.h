@@ -7,7 +7,7 @@
 // another sink later in the same order.
 //
 //   G01 X10. Y5.          ->  block, pen, line {0, 0, 0} -> {10000, 5000, 0}
-//   G02 X20. Y0 R10000    ->  block, pen, arc (centre, radius, chords)
+//   G02 X20. Y0 R10.      ->  block, pen, arc (centre, radius, chords)
 #pragma once
 
 #include <cstddef>

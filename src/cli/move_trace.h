@@ -1,0 +1,50 @@
+// The trace's `move` records: every call the interpreter makes on its path
+// sink, in drawing coordinates, with the line of the block it belongs to,
+// printed before the call goes on to the drawing (so a move's records come
+// before the `seg` records of its projected segments). docs/trace-format.md
+// describes the records.
+//
+//   G01 X10. (line 3)  ->  move 3 block
+//                          move 3 pen solid 1 16776960
+//                          move 3 line 0 0 0 10000 0 0
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "interpreter/block_reader.h"
+#include "interpreter/path_sink.h"
+
+namespace kolvex {
+
+class MoveTrace : public PathSinkRelay {
+ public:
+  // Records go to out; spill runs after each one (to write out a full
+  // buffer). file is the program file of the run, read for line numbers.
+  MoveTrace(PathSink& next, const ProgramFile& file, std::string& out,
+            std::function<void()> spill);
+
+  void begin_run() override;
+  void block(const BlockPlace& place) override;
+  void pen(const Pen& pen) override;
+  void line(const Triple& from, const Triple& to) override;
+  void arc(const ArcMove& arc) override;
+  void dwell(double value) override;
+  void tool_change(double tool) override;
+
+ private:
+  std::size_t line_of(std::size_t offset);
+  void start(const char* kind);
+  void end();
+
+  const ProgramFile& file_;
+  std::string& out_;
+  std::function<void()> spill_;
+  std::size_t line_ = 0;  // the line of the current block
+  bool indexed_ = false;
+  std::vector<std::size_t> newlines_;  // offsets of the file's line feeds
+};
+
+}  // namespace kolvex
