@@ -172,6 +172,23 @@ TEST(BlockInterpreter, LatheIncrementalWords) {
   EXPECT_EQ(r.st.interp.start_pos[0], -100000 + 10000);
 }
 
+// Every rule that differs by machine kind asks is_lathe: a lathe_mode that
+// is not 0 is a lathe for all of them at once (G50, the axis conversion,
+// the G90 cycle, the spindle mode), never half a lathe.
+TEST(BlockInterpreter, AnyLatheModeButZeroIsALatheEverywhere) {
+  const std::string program = "G50X100.Z10.\nG97S500\nG01X80.Z-5.F0.2\nG90X60.Z-20.\n";
+  Harness one("[MCN]\n旋盤=1\n");
+  one.redraw(program);
+  Harness two("[MCN]\n旋盤=1\n");
+  two.st.settings.lathe_mode = 2;
+  two.redraw(program);
+  EXPECT_EQ(two.st.interp.start_pos, one.st.interp.start_pos);
+  EXPECT_EQ(two.st.interp.spindle_mode, 97);
+  EXPECT_EQ(two.st.interp.machining_time, one.st.interp.machining_time);
+  ASSERT_EQ(two.segs.size(), one.segs.size());
+  for (std::size_t i = 0; i < one.segs.size(); ++i) EXPECT_EQ(two.segs[i].h2, one.segs[i].h2);
+}
+
 TEST(BlockInterpreter, DwellAddsTimeOnly) {
   for (const char* block : {"G04P2000", "G04P2.", "G04X2."}) {
     Harness h;

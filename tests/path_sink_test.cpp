@@ -2,6 +2,8 @@
 // hands its path sink, that a recording of the calls replays to the same
 // drawing, and the arcs only a second reading of programs makes (spirals,
 // helices, other planes).
+#include "interpreter/path_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "harness.h"
-#include "interpreter/path_sink.h"
 #include "view/path_drawing.h"
 #include "view/plotting.h"
 
@@ -127,9 +128,9 @@ TEST(PathSink, MovesArriveInDrawingCoordinatesBeforeProjection) {
   h.redraw("G92X1.Y2.Z3.\nG90G01X10.Y0Z0F100\nT2\nG04P250\nG03X0Y10.I-10.J0\n");
   using K = Recorded::Kind;
   // G92 shifts what is drawn: every point has the origin added.
-  const std::vector<K> expected = {K::run,   K::block, K::block, K::pen,  K::line, K::block,
-                                   K::tool,  K::pen,   K::block, K::pen,  K::dwell, K::block,
-                                   K::pen,   K::arc,   K::end};
+  const std::vector<K> expected = {K::run,   K::block, K::block, K::pen,   K::line,
+                                   K::block, K::tool,  K::pen,   K::block, K::pen,
+                                   K::dwell, K::block, K::pen,   K::arc,   K::end};
   ASSERT_EQ(kinds(rec.calls), expected);
   EXPECT_EQ(rec.calls[4].b, (Triple{11000, 2000, 3000}));
   EXPECT_EQ(rec.calls[6].value, 2);
@@ -245,13 +246,16 @@ ArcMove make(Triple centre, double r, double r_end, std::uint8_t cos_axes, std::
 std::vector<ArcCase> arc_cases() {
   return {
       {"helix in XY climbing 4 mm in Z",
-       make({0, 0, 0}, 1000, 1000, axis_x, axis_y, 0, 2 * PI, 4, {1000, 0, 0}, {0, 0, 4000}), true,
+       make({0, 0, 0}, 1000, 1000, axis_x, axis_y, 0, 2 * PI, 4, {1000, 0, 0}, {0, 0, 4000}),
+       true,
        {{1000, 0, 0}, {0, 1000, 0}, {-1000, 2000, 0}, {0, 3000, 0}, {1000, 4000, 0}}},
       {"spiral from radius 1 to 2 mm, its first point off the circle",
-       make({0, 0, 0}, 1000, 2000, axis_x, axis_y, 0, PI, 2, {900, 0, 0}, {0, 0, 0}), false,
+       make({0, 0, 0}, 1000, 2000, axis_x, axis_y, 0, PI, 2, {900, 0, 0}, {0, 0, 0}),
+       false,
        {{1000, 0, 0}, {0, 1500, 0}, {-2000, 0, 0}}},
       {"circle in ZX (cos in Z, sin in X)",
-       make({0, 0, 0}, 1000, 1000, axis_z, axis_x, 0, PI / 2, 1, {0, 0, 1000}, {0, 0, 0}), true,
+       make({0, 0, 0}, 1000, 1000, axis_z, axis_x, 0, PI / 2, 1, {0, 0, 1000}, {0, 0, 0}),
+       true,
        {{0, 1000, 0}, {1000, 0, 0}}},
   };
 }

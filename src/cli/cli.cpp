@@ -171,7 +171,7 @@ int report(const std::string& ini, std::optional<Dialect> dialect, const std::st
   startup_after_show(r.st, file);
   const MainState& st = r.st;
   const InterpState& s = st.interp;
-  const bool lathe = st.settings.lathe_mode != 0;
+  const bool lathe = is_lathe(st.settings);
   const char* unit = st.settings.time_format == 1   ? "s"
                      : st.settings.time_format == 2 ? "h:m:s"
                                                     : "min";

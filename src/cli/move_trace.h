@@ -23,8 +23,7 @@ class MoveTrace : public PathSinkRelay {
  public:
   // Records go to out; spill runs after each one (to write out a full
   // buffer). file is the program file of the run, read for line numbers.
-  MoveTrace(PathSink& next, const ProgramFile& file, std::string& out,
-            std::function<void()> spill);
+  MoveTrace(PathSink& next, const ProgramFile& file, std::string& out, std::function<void()> spill);
 
   void begin_run() override;
   void block(const BlockPlace& place) override;

@@ -44,7 +44,7 @@ void start_of_run_reset(MainState& st) {
   InterpState& s = st.interp;
   const Settings& set = st.settings;
   const auto& ref = set.reference_point;
-  if (set.lathe_mode == 1)
+  if (is_lathe(set))
     s.start_pos = {-1000 * ref[0], 1000 * ref[2], 1000 * ref[2]};
   else
     s.start_pos = {1000 * ref[0], 1000 * ref[1], 1000 * ref[2]};
@@ -56,7 +56,7 @@ void start_of_run_reset(MainState& st) {
   s.tool_color_index = -1;
   s.cycle_p = {};
   s.motion_mode = 0;
-  s.spindle_mode = set.lathe_mode == 1 ? 97 : 17;
+  s.spindle_mode = is_lathe(set) ? 97 : 17;
   s.absolute_mode = set.absolute_default;
   s.lathe_feed_mode = 99;
   s.cycle_mode = 80;
@@ -208,12 +208,12 @@ void block_interpret(MainState& st, const Block& block) {
     s.cycle_p = {};
   }
   // 6. absolute / incremental
-  if (set.lathe_mode == 0) {
+  if (!is_lathe(set)) {
     if (block.has(Block::Code::G90)) s.absolute_mode = 1;
     if (block.has(Block::Code::G91)) s.absolute_mode = 0;
   }
   // 7. lathe cycle codes
-  if (set.lathe_mode == 1) {
+  if (is_lathe(set)) {
     if (block.has(Block::Code::G90) || block.has(Block::Code::G92)) s.lathe_cycle = 1;
     if (block.has(Block::Code::G94)) s.lathe_cycle = 2;
   }
@@ -242,23 +242,23 @@ void block_interpret(MainState& st, const Block& block) {
 
   // 11. coordinate setting and lathe modal codes
   bool motion = true;
-  if (set.lathe_mode == 1 && block.has(Block::Code::G50)) {
+  if (is_lathe(set) && block.has(Block::Code::G50)) {
     lathe_coordinate_setting(st, w);
     motion = false;
-  } else if (set.lathe_mode == 0 && block.has(Block::Code::G92)) {
+  } else if (!is_lathe(set) && block.has(Block::Code::G92)) {
     machining_centre_coordinate_setting(st, w);
     motion = false;
-  } else if (set.lathe_mode != 0) {
+  } else if (is_lathe(set)) {
     lathe_modal_codes(st, block, w);
   }
 
   for (;;) {
     if (motion) {
       // 12. motion stage
-      if (set.lathe_mode == 1 && s.lathe_cycle != 0)
+      if (is_lathe(set) && s.lathe_cycle != 0)
         lathe_cycle_step(st, w, cycle_step, cycle_start_x, cycle_start_z);
-      if (set.lathe_mode == 1) lathe_axis_conversion(st, w);
-      if (set.lathe_mode != 1) canned_cycle_codes(st, block, w);
+      if (is_lathe(set)) lathe_axis_conversion(st, w);
+      if (!is_lathe(set)) canned_cycle_codes(st, block, w);
       const Pen pen = choose_pen(st, block);
       if (w.G.given && w.G.value == 4) {
         double v = w.P.given ? w.P.value : raw_x.given ? raw_x.value : 0;
@@ -278,7 +278,7 @@ void block_interpret(MainState& st, const Block& block) {
       if (ms > 0) ui.sleep_ms(ms > 2147483647.0 ? 2147483647 : static_cast<int>(ms));
     }
     if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
-    if (set.lathe_mode == 1 && s.lathe_cycle != 0) {
+    if (is_lathe(set) && s.lathe_cycle != 0) {
       ++cycle_step;
       if (cycle_step <= 3) continue;
     }

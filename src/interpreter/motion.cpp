@@ -18,7 +18,7 @@ Pen choose_pen(MainState& st, const Block& block) {
       s.tool_color_index < 0 ? colors[0] : colors[static_cast<std::size_t>(s.tool_color_index)];
   if (s.motion_mode == 0 && s.cycle_mode == 80) {
     colour = colors[color_rapid];
-    if (st.settings.lathe_mode != 0 && block.has(Block::Code::G32)) {
+    if (is_lathe(st.settings) && block.has(Block::Code::G32)) {
       style = LineStyle::dashdotdot;  // a thread cut
       width = 2;
     } else {
@@ -247,7 +247,7 @@ void move(MainState& st, const BlockWords& w) {
     st.path->line(ws, we);
     len = distance(ws, we);
   } else if (s.motion_mode == 2 || s.motion_mode == 3) {
-    if (st.settings.lathe_mode == 0 && w.Z.nonzero())
+    if (!is_lathe(st.settings) && w.Z.nonzero())
       len = arc_vertical(st, w, ws, we);
     else
       len = arc_xy(st, w, ws, we);

@@ -17,7 +17,7 @@ constexpr Ctl other_view_controls[] = {Ctl::Command5, Ctl::Command6,  Ctl::Comma
 }  // namespace
 
 void set_view_controls_enabled(MainState& st, bool on) {
-  if (!on || st.settings.lathe_mode == 0)
+  if (!on || !is_lathe(st.settings))
     for (Ctl c : rotation_controls) st.ui.set_enabled(c, on);
   for (Ctl c : other_view_controls) st.ui.set_enabled(c, on);
 }

@@ -18,7 +18,7 @@ void charge_dwell(MainState& st, double v) {
 void charge_move(MainState& st, double len) {
   InterpState& s = st.interp;
   if (s.current_feed != 0) {
-    if (s.lathe_feed_mode == 99 && st.settings.lathe_mode != 0 && s.motion_mode != 0) {
+    if (s.lathe_feed_mode == 99 && is_lathe(st.settings) && s.motion_mode != 0) {
       // Feed per revolution: F in 0.001 mm/rev, S the shown spindle speed.
       double S = s.shown_spindle_speed;
       if (s.spindle_mode == 96) {
@@ -67,7 +67,7 @@ std::string format_machining_time(double minutes, double time_format) {
 void status_draw(MainState& st) {
   const InterpState& s = st.interp;
   Platform& ui = st.ui;
-  double x = st.settings.lathe_mode != 0 ? s.start_pos[0] / -1000 : s.start_pos[0] / 1000;
+  double x = is_lathe(st.settings) ? s.start_pos[0] / -1000 : s.start_pos[0] / 1000;
   ui.set_caption(Ctl::Label1, " " + format_fixed(x, 3) + " ");
   ui.set_caption(Ctl::Label2, " " + format_fixed(s.start_pos[1] / 1000, 3) + " ");
   ui.set_caption(Ctl::Label3, " " + format_fixed(s.start_pos[2] / 1000, 3) + " ");

@@ -24,7 +24,7 @@ void time_format_chosen(MainState& st, int index) {
 }
 
 void settings_dialog_load_step(MainState& st) {
-  lathe_box_changed(st, round_even(st.settings.lathe_mode) == 1 ? 1 : 0);
+  lathe_box_changed(st, is_lathe(st.settings) ? 1 : 0);
   int tf = round_even(st.settings.time_format);
   if (tf < 0 || tf > 2) tf = 0;
   // At creation the third option is the one selected.

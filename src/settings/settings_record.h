@@ -51,4 +51,11 @@ struct Settings {
   Dialect dialect = Dialect::classic;
 };
 
+// The machine kind, asked in one way everywhere: lathe_mode holds 0 or 1
+// (the settings reader and the dialog see to that), and anything else than
+// 0 is a lathe.
+inline bool is_lathe(const Settings& s) {
+  return s.lathe_mode != 0;
+}
+
 }  // namespace kolvex

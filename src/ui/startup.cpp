@@ -43,7 +43,7 @@ void startup_before_show(MainState& st, const std::string& settings_path) {
   ui.set_back_color(Ctl::Label6, frame1_color);
   const double tf = st.settings.time_format;
   if (tf == 1 || tf == 2) ui.set_caption(Ctl::Label14, time_caption_startup(tf));
-  if (st.settings.lathe_mode != 0)
+  if (is_lathe(st.settings))
     for (Ctl c : {Ctl::Slider1, Ctl::Slider2, Ctl::Command13, Ctl::Command14, Ctl::Command15,
                   Ctl::Command16, Ctl::Command17})
       ui.set_enabled(c, false);

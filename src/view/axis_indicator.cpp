@@ -9,7 +9,7 @@ namespace kolvex {
 void centerline(MainState& st) {
   Platform& ui = st.ui;
   const double L = axis_length;
-  if (st.settings.lathe_mode == 1) {
+  if (is_lathe(st.settings)) {
     // The lathe view is fixed: h = y, v = -x. Each actual slider change
     // runs the slider handling, which calls back into this procedure.
     ui.set_slider_value(Ctl::Slider1, 90);

@@ -2,49 +2,17 @@
 
 #include <cmath>
 
+#include "common/clip.h"
 #include "ui/main_state.h"
 #include "view/projection.h"
 
 namespace kolvex {
 
-// Clips the segment to the square of canvas_reach (Liang-Barsky), so that
-// a move to X1E300 is still drawn as far as the screen goes and the canvas
-// never gets a coordinate that is not a finite float. False when nothing
-// of it is left, or a coordinate is not a number at all.
+// The square of canvas_reach: a move to X1E300 is still drawn as far as
+// the screen goes, and the canvas never gets a coordinate that is not a
+// finite float.
 bool clip_to_canvas_reach(double& x1, double& y1, double& x2, double& y2) {
-  if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)))
-    return false;
-  // Measured from the nearer end the cut points keep their precision: a
-  // line from the screen towards X1E300 keeps its direction.
-  if (std::fmax(std::fabs(x2), std::fabs(y2)) < std::fmax(std::fabs(x1), std::fabs(y1))) {
-    return clip_to_canvas_reach(x2, y2, x1, y1);
-  }
-  const double dx = x2 - x1, dy = y2 - y1;
-  if (!(std::isfinite(dx) && std::isfinite(dy))) return false;
-  double t0 = 0, t1 = 1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x1 + canvas_reach, canvas_reach - x1, y1 + canvas_reach, canvas_reach - y1};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return false;
-      if (t > t0) t0 = t;
-    } else {
-      if (t < t0) return false;
-      if (t < t1) t1 = t;
-    }
-  }
-  // Rounding may leave a cut point a hair outside.
-  const double ox = x1, oy = y1;
-  x1 = std::fmin(std::fmax(ox + t0 * dx, -canvas_reach), canvas_reach);
-  y1 = std::fmin(std::fmax(oy + t0 * dy, -canvas_reach), canvas_reach);
-  x2 = std::fmin(std::fmax(ox + t1 * dx, -canvas_reach), canvas_reach);
-  y2 = std::fmin(std::fmax(oy + t1 * dy, -canvas_reach), canvas_reach);
-  return true;
+  return clip_segment(x1, y1, x2, y2, -canvas_reach, -canvas_reach, canvas_reach, canvas_reach);
 }
 
 void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
