@@ -235,16 +235,16 @@ int render(const RenderArgs& a, std::ostream& err) {
   start(r, a.ini, a.dialect);
   if (a.width > 0 && a.height > 0) {
     Rect g = r.ui.window_geometry();
-    g.width = a.width * 15.0;
-    g.height = a.height * 15.0;
+    g.width = a.width * twips_per_pixel;
+    g.height = a.height * twips_per_pixel;
     r.ui.set_window_geometry(g);
   }
   r.ui.record_canvas = true;
   startup_after_show(r.st, a.file);
   if (a.fit) command20_click(r.st);
   const Rect g = r.ui.window_geometry();
-  const int w = static_cast<int>(std::lround(g.width / 15)),
-            h = static_cast<int>(std::lround(g.height / 15));
+  const int w = static_cast<int>(std::lround(g.width / twips_per_pixel)),
+            h = static_cast<int>(std::lround(g.height / twips_per_pixel));
   const Color back = r.st.settings.colors[color_background];
   std::FILE* f = std::fopen(a.out.c_str(), "wb");
   if (!f) {

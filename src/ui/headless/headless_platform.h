@@ -82,7 +82,7 @@ class HeadlessPlatform : public Platform {
   bool process_start_result = true;
 
   Rect geometry{0, 0, 14475, 12270};
-  Rect work{0, 0, 1920 * 15, 1080 * 15};
+  Rect work{0, 0, 1920 * twips_per_pixel, 1080 * twips_per_pixel};
 
   // --- Platform ---------------------------------------------------------
   void canvas_clear() override;

@@ -306,7 +306,7 @@ void Form2::load_step() {
   check1_->setChecked(ticked(s.radius_programming));
   check2_->setChecked(ticked(s.absolute_default));
   check3_->setChecked(ticked(s.g50_tool_tip));
-  const bool lathe = round_even(s.lathe_mode) == 1;
+  const bool lathe = is_lathe(s);
   check4_->setChecked(lathe);
   check5_->setChecked(ticked(s.no_stop_at_end));
   check6_->setChecked(ticked(s.skip_o8000_calls));
