@@ -100,7 +100,8 @@ void PathDrawing::begin_run() {
 }
 
 void PathDrawing::pen(const Pen& pen) {
-  set_pen(st_, pen.style, pen.width);
+  // Most blocks keep the pen of the one before.
+  if (pen.style != st_.pen_style || pen.width != st_.pen_width) set_pen(st_, pen.style, pen.width);
   colour_ = pen.colour;
 }
 
@@ -132,6 +133,16 @@ void PathDrawing::arc(const ArcMove& m) {
   const CanvasUse use = st.segment_observer ? CanvasUse::exact : st.ui.canvas_use();
   if (use == CanvasUse::exact ||
       !inside_extents(st, m.centre[0], m.centre[1], m.centre[2], m.reach)) {
+    if (m.cos_axes == axis_x && m.sin_axes == axis_y) {
+      // The plane of nearly every arc, without the tests of the axes.
+      const double cx = m.centre[0], cy = m.centre[1], z = m.centre[2], r = m.radius;
+      for (double t = m.from; t <= m.to + 1e-7; t += step) {
+        Triple b = project_point(st.view, cx + r * std::cos(t), cy + r * std::sin(t), z);
+        plot_segment(st, a, b, colour_);
+        a = b;
+      }
+      return;
+    }
     for (double t = m.from; t <= m.to + 1e-7; t += step) {
       Triple b = circle_point(st, m, std::cos(t), std::sin(t));
       plot_segment(st, a, b, colour_);
