@@ -1,0 +1,263 @@
+// The pass geometry of the lathe's multiple repetitive cycles against
+// tables worked out by hand: radius x and Z in 0.001 mm, one row per move.
+#include "interpreter/lathe_cycles_standard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kolvex {
+namespace {
+
+using K = PassKind;
+
+struct Row {
+  K kind;
+  double x, z;
+};
+
+void expect_passes(const CycleResult& r, const std::vector<Row>& rows) {
+  ASSERT_TRUE(r.error_code.empty()) << r.message;
+  ASSERT_EQ(r.passes.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("move " + std::to_string(i));
+    EXPECT_EQ(r.passes[i].kind, rows[i].kind);
+    EXPECT_NEAR(r.passes[i].end.x, rows[i].x, 1e-6);
+    EXPECT_NEAR(r.passes[i].end.z, rows[i].z, 1e-6);
+  }
+}
+
+LathePass line(double x, double z) {
+  return {K::feed, {x, z}, {}};
+}
+LathePass rapid(double x, double z) {
+  return {K::rapid, {x, z}, {}};
+}
+
+// G00 X42. Z2. / G71 U2. R0.5 / G71 P10 Q20 U0.4 W0.1 / N10 G00 X30. /
+// G01 Z-20. / N20 X42.: levels at radius 19 and 17 (15 is not short of
+// the shifted bottom 15.2); each cut ends on the shifted shoulder at
+// Z-19.9 and backs off 0.5 at 45 degrees.
+TEST(LatheCycleGeometry, StockRemovalStraightShoulder) {
+  const Contour c{rapid(15000, 2000), line(15000, -20000), line(21000, -20000)};
+  StockRemoval p;
+  p.depth = 2000;
+  p.retract = 500;
+  p.allow_x = 200;
+  p.allow_z = 100;
+  expect_passes(stock_removal({21000, 2000}, c, p),
+                {{K::rapid, 19000, 2000},
+                 {K::feed, 19000, -19900},
+                 {K::feed, 19500, -19400},
+                 {K::rapid, 19500, 2000},
+                 {K::rapid, 17000, 2000},
+                 {K::feed, 17000, -19900},
+                 {K::feed, 17500, -19400},
+                 {K::rapid, 17500, 2000},
+                 {K::rapid, 15200, 2100},
+                 {K::feed, 15200, -19900},
+                 {K::feed, 21200, -19900},
+                 {K::rapid, 21000, 2000}});
+}
+
+// A taper from X20. Z2. to X30. Z-10.: the level at radius 13 meets it
+// 3/5 of the way down, at Z 2 - 0.6 * 12 = -5.2; the higher levels end on
+// the face at Z-10.
+TEST(LatheCycleGeometry, StockRemovalTaper) {
+  const Contour c{rapid(10000, 2000), line(15000, -10000), line(25000, -10000)};
+  StockRemoval p;
+  p.depth = 3000;
+  p.retract = 1000;
+  expect_passes(stock_removal({25000, 2000}, c, p),
+                {{K::rapid, 22000, 2000},  {K::feed, 22000, -10000}, {K::feed, 23000, -9000},
+                 {K::rapid, 23000, 2000},  {K::rapid, 19000, 2000},  {K::feed, 19000, -10000},
+                 {K::feed, 20000, -9000},  {K::rapid, 20000, 2000},  {K::rapid, 16000, 2000},
+                 {K::feed, 16000, -10000}, {K::feed, 17000, -9000},  {K::rapid, 17000, 2000},
+                 {K::rapid, 13000, 2000},  {K::feed, 13000, -5200},  {K::feed, 14000, -4200},
+                 {K::rapid, 14000, 2000},  {K::rapid, 10000, 2000},  {K::feed, 15000, -10000},
+                 {K::feed, 25000, -10000}, {K::rapid, 25000, 2000}});
+}
+
+// G02 X40. Z-15. R10. from X20. Z-5.: centre at radius 20, Z-5; a level
+// at radius L meets it at Z = -5 - sqrt(10^2 - (L - 20)^2). No retract
+// (R0), so no back-off moves.
+TEST(LatheCycleGeometry, StockRemovalArc) {
+  const Contour c{rapid(10000, 1000), line(10000, -5000), {K::arc_cw, {20000, -15000}, {20000, -5000}},
+                  line(22000, -15000)};
+  StockRemoval p;
+  p.depth = 4000;
+  const double z18 = -5000 - std::sqrt(10000.0 * 10000 - 2000.0 * 2000);  // -14797.96
+  const double z14 = -5000 - std::sqrt(10000.0 * 10000 - 6000.0 * 6000);  // -13000
+  const CycleResult r = stock_removal({22000, 1000}, c, p);
+  expect_passes(r, {{K::rapid, 18000, 1000},
+                    {K::feed, 18000, z18},
+                    {K::rapid, 18000, 1000},
+                    {K::rapid, 14000, 1000},
+                    {K::feed, 14000, z14},
+                    {K::rapid, 14000, 1000},
+                    {K::rapid, 10000, 1000},
+                    {K::feed, 10000, -5000},
+                    {K::arc_cw, 20000, -15000},
+                    {K::feed, 22000, -15000},
+                    {K::rapid, 22000, 1000}});
+  EXPECT_EQ(r.passes[8].centre, (LathePoint{20000, -5000}));
+}
+
+// G72 W2. R0.5 from X60. Z2., block P G00 Z-6., then X10. and Z1.: levels
+// at Z0, -2, -4 (Z-6 is the bottom), each fed in X to the radius 5 and
+// backed off to radius 5.5, 0.5 towards the start in Z.
+TEST(LatheCycleGeometry, StockRemovalFacing) {
+  const Contour c{rapid(30000, -6000), line(5000, -6000), line(5000, 1000)};
+  StockRemoval p;
+  p.depth = 2000;
+  p.retract = 500;
+  p.facing = true;
+  expect_passes(stock_removal({30000, 2000}, c, p),
+                {{K::rapid, 30000, 0},     {K::feed, 5000, 0},        {K::feed, 5500, 500},
+                 {K::rapid, 30000, 500},   {K::rapid, 30000, -2000},  {K::feed, 5000, -2000},
+                 {K::feed, 5500, -1500},   {K::rapid, 30000, -1500},  {K::rapid, 30000, -4000},
+                 {K::feed, 5000, -4000},   {K::feed, 5500, -3500},    {K::rapid, 30000, -3500},
+                 {K::rapid, 30000, -6000}, {K::feed, 5000, -6000},    {K::feed, 5000, 1000},
+                 {K::rapid, 30000, 2000}});
+}
+
+// Contours a type I cycle cannot cut: a pocket (X goes back down), an
+// undercut (Z goes back), an arc whose sweep turns in X, no contour.
+TEST(LatheCycleGeometry, StockRemovalRefusesWhatTypeOneCannotCut) {
+  StockRemoval p;
+  p.depth = 1000;
+  const LathePoint a{25000, 2000};
+  const Contour pocket{rapid(10000, 2000), line(20000, -5000), line(15000, -10000),
+                       line(25000, -12000)};
+  const Contour undercut{rapid(10000, 2000), line(10000, -5000), line(15000, -3000),
+                         line(25000, -12000)};
+  // a half circle from radius 10 to radius 10, bulging out to 15
+  const Contour bulge{rapid(10000, 2000), {K::arc_cw, {10000, -8000}, {10000, -3000}},
+                      line(25000, -8000)};
+  for (const Contour* c : {&pocket, &undercut, &bulge}) {
+    const CycleResult r = stock_removal(a, *c, p);
+    EXPECT_EQ(r.error_code, "cycle-contour");
+    EXPECT_TRUE(r.passes.empty());
+  }
+  EXPECT_EQ(stock_removal(a, {}, p).error_code, "cycle-contour");
+}
+
+// G73 U3. W0 R3 with U0.4 W0.1: shifts (3.2, 0.1), (1.7, 0.1), (0.2, 0.1).
+TEST(LatheCycleGeometry, PatternRepeat) {
+  const Contour c{rapid(10000, 0), line(10000, -10000), line(20000, -10000)};
+  PatternRepeat p;
+  p.relief_x = 3000;
+  p.count = 3;
+  p.allow_x = 200;
+  p.allow_z = 100;
+  expect_passes(pattern_repeat({25000, 2000}, c, p),
+                {{K::rapid, 13200, 100},
+                 {K::feed, 13200, -9900},
+                 {K::feed, 23200, -9900},
+                 {K::rapid, 25000, 2000},
+                 {K::rapid, 11700, 100},
+                 {K::feed, 11700, -9900},
+                 {K::feed, 21700, -9900},
+                 {K::rapid, 25000, 2000},
+                 {K::rapid, 10200, 100},
+                 {K::feed, 10200, -9900},
+                 {K::feed, 20200, -9900},
+                 {K::rapid, 25000, 2000}});
+}
+
+// G74 R0.5 / G74 Z-8. Q3000 at the centre from Z1.: pecks to Z-2, -5, -8.
+TEST(LatheCycleGeometry, FacePeckDrilling) {
+  PeckCycle p;
+  p.end = {0, -8000};
+  p.peck = 3000;
+  p.back_off = 500;
+  expect_passes(peck_cycle({0, 1000}, p), {{K::feed, 0, -2000},
+                                           {K::rapid, 0, -1500},
+                                           {K::feed, 0, -5000},
+                                           {K::rapid, 0, -4500},
+                                           {K::feed, 0, -8000},
+                                           {K::rapid, 0, 1000}});
+}
+
+// G75 R0.5 / G75 X36. Z-14. P2000 Q2000 from X44. Z-10.: three grooves at
+// Z-10, -12, -14, each pecked to radius 20 and 18.
+TEST(LatheCycleGeometry, Grooving) {
+  PeckCycle p;
+  p.end = {18000, -14000};
+  p.peck = 2000;
+  p.shift = 2000;
+  p.back_off = 500;
+  p.grooving = true;
+  std::vector<Row> rows;
+  for (double z : {-10000.0, -12000.0, -14000.0}) {
+    if (z != -10000.0) rows.push_back({K::rapid, 22000, z});
+    rows.push_back({K::feed, 20000, z});
+    rows.push_back({K::rapid, 20500, z});
+    rows.push_back({K::feed, 18000, z});
+    rows.push_back({K::rapid, 22000, z});
+  }
+  rows.push_back({K::rapid, 22000, -10000});
+  expect_passes(peck_cycle({22000, -10000}, p), rows);
+}
+
+// G76 P020060 Q100 R0.05 / G76 X28.16 Z-20. P920 Q350 F1.5 from X32. Z5.:
+// depths 0.35 sqrt(n) mm while each is at least 0.1 deeper than the last
+// (from the fourth pass on the minimum rules), up to 0.92 - 0.05; then two
+// finishing passes at 0.92. Each pass lies (0.92 - depth) outside the
+// root and as much times tan 30 degrees towards the start.
+TEST(LatheCycleGeometry, Threading) {
+  Threading p;
+  p.end = {14080, -20000};
+  p.height = 920;
+  p.first_depth = 350;
+  p.min_depth = 100;
+  p.allowance = 50;
+  p.finishing = 2;
+  p.angle_deg = 60;
+  const double s6 = 350 * std::sqrt(3.0);
+  const double depths[] = {350,      350 * std::sqrt(2.0), s6, s6 + 100, s6 + 200, 870, 920,
+                           920};
+  const double t30 = 1 / std::sqrt(3.0);
+  std::vector<Row> rows;
+  for (double d : depths) {
+    const double x = 14080 + (920 - d), dz = (920 - d) * t30;
+    rows.push_back({K::rapid, x, 5000 + dz});
+    rows.push_back({K::thread, x, -20000 + dz});
+    rows.push_back({K::rapid, 16000, -20000 + dz});
+    rows.push_back({K::rapid, 16000, 5000});
+  }
+  expect_passes(threading({16000, 5000}, p), rows);
+}
+
+// A chamfer of 1.5 mm (rr = 10 with a lead of 1.5): the thread pulls out at
+// 45 degrees over the last 1.5 mm; one depth, one finishing pass.
+TEST(LatheCycleGeometry, ThreadingChamfer) {
+  Threading p;
+  p.end = {14000, -20000};
+  p.height = 1000;
+  p.first_depth = 1000;
+  p.finishing = 1;
+  p.chamfer = 1500;
+  std::vector<Row> one = {{K::rapid, 14000, 5000},
+                          {K::thread, 14000, -18500},
+                          {K::thread, 15500, -20000},
+                          {K::rapid, 16000, -20000},
+                          {K::rapid, 16000, 5000}};
+  std::vector<Row> rows = one;
+  rows.insert(rows.end(), one.begin(), one.end());
+  expect_passes(threading({16000, 5000}, p), rows);
+}
+
+TEST(LatheCycleGeometry, ThreadingRefusesMissingWords) {
+  Threading p;
+  p.end = {14000, -20000};
+  EXPECT_EQ(threading({16000, 5000}, p).error_code, "cycle-words");  // no height
+  p.height = 900;
+  EXPECT_EQ(threading({16000, 5000}, p).error_code, "cycle-words");  // no depth
+  p.first_depth = 300;
+  p.end.z = 5000;
+  EXPECT_EQ(threading({16000, 5000}, p).error_code, "cycle-words");  // no length
+}
+
+}  // namespace
+}  // namespace kolvex
