@@ -45,19 +45,18 @@ TEST(LatheCycleGeometry, StockRemovalStraightShoulder) {
   p.retract = 500;
   p.allow_x = 200;
   p.allow_z = 100;
-  expect_passes(stock_removal({21000, 2000}, c, p),
-                {{K::rapid, 19000, 2000},
-                 {K::feed, 19000, -19900},
-                 {K::feed, 19500, -19400},
-                 {K::rapid, 19500, 2000},
-                 {K::rapid, 17000, 2000},
-                 {K::feed, 17000, -19900},
-                 {K::feed, 17500, -19400},
-                 {K::rapid, 17500, 2000},
-                 {K::rapid, 15200, 2100},
-                 {K::feed, 15200, -19900},
-                 {K::feed, 21200, -19900},
-                 {K::rapid, 21000, 2000}});
+  expect_passes(stock_removal({21000, 2000}, c, p), {{K::rapid, 19000, 2000},
+                                                     {K::feed, 19000, -19900},
+                                                     {K::feed, 19500, -19400},
+                                                     {K::rapid, 19500, 2000},
+                                                     {K::rapid, 17000, 2000},
+                                                     {K::feed, 17000, -19900},
+                                                     {K::feed, 17500, -19400},
+                                                     {K::rapid, 17500, 2000},
+                                                     {K::rapid, 15200, 2100},
+                                                     {K::feed, 15200, -19900},
+                                                     {K::feed, 21200, -19900},
+                                                     {K::rapid, 21000, 2000}});
 }
 
 // A taper from X20. Z2. to X30. Z-10.: the level at radius 13 meets it
@@ -82,7 +81,9 @@ TEST(LatheCycleGeometry, StockRemovalTaper) {
 // at radius L meets it at Z = -5 - sqrt(10^2 - (L - 20)^2). No retract
 // (R0), so no back-off moves.
 TEST(LatheCycleGeometry, StockRemovalArc) {
-  const Contour c{rapid(10000, 1000), line(10000, -5000), {K::arc_cw, {20000, -15000}, {20000, -5000}},
+  const Contour c{rapid(10000, 1000),
+                  line(10000, -5000),
+                  {K::arc_cw, {20000, -15000}, {20000, -5000}},
                   line(22000, -15000)};
   StockRemoval p;
   p.depth = 4000;
@@ -112,13 +113,22 @@ TEST(LatheCycleGeometry, StockRemovalFacing) {
   p.depth = 2000;
   p.retract = 500;
   p.facing = true;
-  expect_passes(stock_removal({30000, 2000}, c, p),
-                {{K::rapid, 30000, 0},     {K::feed, 5000, 0},        {K::feed, 5500, 500},
-                 {K::rapid, 30000, 500},   {K::rapid, 30000, -2000},  {K::feed, 5000, -2000},
-                 {K::feed, 5500, -1500},   {K::rapid, 30000, -1500},  {K::rapid, 30000, -4000},
-                 {K::feed, 5000, -4000},   {K::feed, 5500, -3500},    {K::rapid, 30000, -3500},
-                 {K::rapid, 30000, -6000}, {K::feed, 5000, -6000},    {K::feed, 5000, 1000},
-                 {K::rapid, 30000, 2000}});
+  expect_passes(stock_removal({30000, 2000}, c, p), {{K::rapid, 30000, 0},
+                                                     {K::feed, 5000, 0},
+                                                     {K::feed, 5500, 500},
+                                                     {K::rapid, 30000, 500},
+                                                     {K::rapid, 30000, -2000},
+                                                     {K::feed, 5000, -2000},
+                                                     {K::feed, 5500, -1500},
+                                                     {K::rapid, 30000, -1500},
+                                                     {K::rapid, 30000, -4000},
+                                                     {K::feed, 5000, -4000},
+                                                     {K::feed, 5500, -3500},
+                                                     {K::rapid, 30000, -3500},
+                                                     {K::rapid, 30000, -6000},
+                                                     {K::feed, 5000, -6000},
+                                                     {K::feed, 5000, 1000},
+                                                     {K::rapid, 30000, 2000}});
 }
 
 // Contours a type I cycle cannot cut: a pocket (X goes back down), an
@@ -132,8 +142,8 @@ TEST(LatheCycleGeometry, StockRemovalRefusesWhatTypeOneCannotCut) {
   const Contour undercut{rapid(10000, 2000), line(10000, -5000), line(15000, -3000),
                          line(25000, -12000)};
   // a half circle from radius 10 to radius 10, bulging out to 15
-  const Contour bulge{rapid(10000, 2000), {K::arc_cw, {10000, -8000}, {10000, -3000}},
-                      line(25000, -8000)};
+  const Contour bulge{
+      rapid(10000, 2000), {K::arc_cw, {10000, -8000}, {10000, -3000}}, line(25000, -8000)};
   for (const Contour* c : {&pocket, &undercut, &bulge}) {
     const CycleResult r = stock_removal(a, *c, p);
     EXPECT_EQ(r.error_code, "cycle-contour");
@@ -150,19 +160,18 @@ TEST(LatheCycleGeometry, PatternRepeat) {
   p.count = 3;
   p.allow_x = 200;
   p.allow_z = 100;
-  expect_passes(pattern_repeat({25000, 2000}, c, p),
-                {{K::rapid, 13200, 100},
-                 {K::feed, 13200, -9900},
-                 {K::feed, 23200, -9900},
-                 {K::rapid, 25000, 2000},
-                 {K::rapid, 11700, 100},
-                 {K::feed, 11700, -9900},
-                 {K::feed, 21700, -9900},
-                 {K::rapid, 25000, 2000},
-                 {K::rapid, 10200, 100},
-                 {K::feed, 10200, -9900},
-                 {K::feed, 20200, -9900},
-                 {K::rapid, 25000, 2000}});
+  expect_passes(pattern_repeat({25000, 2000}, c, p), {{K::rapid, 13200, 100},
+                                                      {K::feed, 13200, -9900},
+                                                      {K::feed, 23200, -9900},
+                                                      {K::rapid, 25000, 2000},
+                                                      {K::rapid, 11700, 100},
+                                                      {K::feed, 11700, -9900},
+                                                      {K::feed, 21700, -9900},
+                                                      {K::rapid, 25000, 2000},
+                                                      {K::rapid, 10200, 100},
+                                                      {K::feed, 10200, -9900},
+                                                      {K::feed, 20200, -9900},
+                                                      {K::rapid, 25000, 2000}});
 }
 
 // G74 R0.5 / G74 Z-8. Q3000 at the centre from Z1.: pecks to Z-2, -5, -8.
@@ -215,8 +224,7 @@ TEST(LatheCycleGeometry, Threading) {
   p.finishing = 2;
   p.angle_deg = 60;
   const double s6 = 350 * std::sqrt(3.0);
-  const double depths[] = {350,      350 * std::sqrt(2.0), s6, s6 + 100, s6 + 200, 870, 920,
-                           920};
+  const double depths[] = {350, 350 * std::sqrt(2.0), s6, s6 + 100, s6 + 200, 870, 920, 920};
   const double t30 = 1 / std::sqrt(3.0);
   std::vector<Row> rows;
   for (double d : depths) {

@@ -5,6 +5,7 @@
 #include "common/number_text.h"
 #include "common/sjis.h"
 #include "interpreter/cycles.h"
+#include "interpreter/lathe_standard.h"
 #include "interpreter/motion.h"
 #include "interpreter/runner.h"
 #include "interpreter/status.h"
@@ -63,6 +64,7 @@ void start_of_run_reset(MainState& st) {
   s.return_level_mode = 98;
   s.lathe_cycle = 0;
   s.shown_spindle_speed = 0;
+  lathe_standard_reset(st);
 
   Platform& ui = st.ui;
   ui.set_caption(Ctl::Label1, "0 ");
@@ -170,6 +172,10 @@ void block_interpret(MainState& st, std::string_view text) {
 }
 
 void block_interpret(MainState& st, const Block& block) {
+  if (lathe_standard_active(st)) {
+    lathe_standard_block(st, block);
+    return;
+  }
   const std::string_view text = block.text();
   Platform& ui = st.ui;
   InterpState& s = st.interp;

@@ -50,7 +50,9 @@ constexpr GCodeInfo centre_codes[] = {
 };
 
 // NC lathe (G-code system A). classic: the motion codes, G04, G32, G50,
-// the single cycles G90/G92/G94, G96/G97, G98/G99.
+// the single cycles G90/G92/G94, G96/G97, G98/G99. The standard reading
+// acts on G80 by cancelling nothing: safety lines carry it, and no drilling
+// cycle of the lathe is drawn that it could cancel.
 constexpr GCodeInfo lathe_codes[] = {
     {{0, 0}, 1, true, true},     {{1, 0}, 1, true, true},     {{2, 0}, 1, true, true},
     {{3, 0}, 1, true, true},     {{4, 0}, 0, true, true},     {{5, 1}, 0, false, false},
@@ -70,7 +72,7 @@ constexpr GCodeInfo lathe_codes[] = {
     {{67, 0}, 12, false, true},  {{68, 0}, 4, false, false},  {{69, 0}, 4, false, false},
     {{70, 0}, 0, false, true},   {{71, 0}, 0, false, true},   {{72, 0}, 0, false, true},
     {{73, 0}, 0, false, true},   {{74, 0}, 0, false, true},   {{75, 0}, 0, false, true},
-    {{76, 0}, 0, false, true},   {{80, 0}, 10, false, false}, {{83, 0}, 10, false, false},
+    {{76, 0}, 0, false, true},   {{80, 0}, 10, false, true},  {{83, 0}, 10, false, false},
     {{84, 0}, 10, false, false}, {{85, 0}, 10, false, false}, {{87, 0}, 10, false, false},
     {{88, 0}, 10, false, false}, {{89, 0}, 10, false, false}, {{90, 0}, 1, true, true},
     {{92, 0}, 1, true, true},    {{94, 0}, 1, true, true},    {{96, 0}, 2, true, true},

@@ -173,14 +173,13 @@ CycleResult turning_type_one(const LathePoint& start, const Contour& contour,
   if (!monotonic(contour, infeed, cut))
     return failure("cycle-contour",
                    "輪郭が単調ではありません (タイプIの荒削りサイクルでは削れません)");
-  if (p.depth <= eps && infeed != 0)
-    return failure("cycle-words", "切込み量がありません");
+  if (p.depth <= eps && infeed != 0) return failure("cycle-words", "切込み量がありません");
 
   Contour shape;
   shape.reserve(contour.size());
   for (const auto& m : contour) shape.push_back(shifted(m, p.allow_x, p.allow_z));
-  const PassKind approach = contour.front().kind == PassKind::rapid ? PassKind::rapid
-                                                                     : PassKind::feed;
+  const PassKind approach =
+      contour.front().kind == PassKind::rapid ? PassKind::rapid : PassKind::feed;
   const double bottom = shape.front().end.x;
   for (int i = 1; infeed != 0; ++i) {
     const double level = start.x + infeed * i * p.depth;

@@ -54,10 +54,10 @@ struct CycleResult {
 
 // G71 (turning) and G72 (facing) stock removal.
 struct StockRemoval {
-  double depth = 0;    // depth of cut: per side for G71, along Z for G72
-  double retract = 0;  // R of the first block: the 45-degree retract
-  double allow_x = 0;  // finishing allowance on the radius (U / 2), signed
-  double allow_z = 0;  // finishing allowance along Z (W), signed
+  double depth = 0;     // depth of cut: per side for G71, along Z for G72
+  double retract = 0;   // R of the first block: the 45-degree retract
+  double allow_x = 0;   // finishing allowance on the radius (U / 2), signed
+  double allow_z = 0;   // finishing allowance along Z (W), signed
   bool facing = false;  // G72: passes parallel to X
 };
 // Type I (block P moves X alone for G71, Z alone for G72): the contour
@@ -78,8 +78,7 @@ struct PatternRepeat {
   int count = 1;                      // first block R
   double allow_x = 0, allow_z = 0;    // second block U / 2 and W
 };
-CycleResult pattern_repeat(const LathePoint& start, const Contour& contour,
-                           const PatternRepeat& p);
+CycleResult pattern_repeat(const LathePoint& start, const Contour& contour, const PatternRepeat& p);
 
 // G74 face peck drilling (pecks along Z, shifts in X) and G75 grooving
 // (pecks in X, shifts along Z). Each peck feeds `peck` deeper and backs
@@ -88,11 +87,11 @@ CycleResult pattern_repeat(const LathePoint& start, const Contour& contour,
 // level at rapid and shifts to the next column, ending at `end`'s column;
 // then back to the start point.
 struct PeckCycle {
-  LathePoint end;       // X/U and Z/W of the second block
-  double peck = 0;      // depth of each peck (G74 Q, G75 P), > 0
-  double shift = 0;     // distance between columns (G74 P, G75 Q), >= 0
-  double back_off = 0;  // R of the first block
-  double relief = 0;    // R of the second block
+  LathePoint end;         // X/U and Z/W of the second block
+  double peck = 0;        // depth of each peck (G74 Q, G75 P), > 0
+  double shift = 0;       // distance between columns (G74 P, G75 Q), >= 0
+  double back_off = 0;    // R of the first block
+  double relief = 0;      // R of the second block
   bool grooving = false;  // G75
 };
 CycleResult peck_cycle(const LathePoint& start, const PeckCycle& p);

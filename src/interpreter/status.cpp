@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "interpreter/lathe_standard.h"
 #include "ui/main_state.h"
 
 namespace kolvex {
@@ -16,6 +17,10 @@ void charge_dwell(MainState& st, double v) {
 }
 
 void charge_move(MainState& st, double len) {
+  if (lathe_standard_active(st)) {
+    lathe_standard_charge(st, len);
+    return;
+  }
   InterpState& s = st.interp;
   if (s.current_feed != 0) {
     if (s.lathe_feed_mode == 99 && is_lathe(st.settings) && s.motion_mode != 0) {

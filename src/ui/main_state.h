@@ -15,6 +15,7 @@
 #include "interpreter/block_reader.h"
 #include "interpreter/findings.h"
 #include "interpreter/interp_state.h"
+#include "interpreter/lathe_state.h"
 #include "interpreter/path_sink.h"
 #include "settings/settings_record.h"
 #include "ui/platform.h"
@@ -62,6 +63,8 @@ struct MainState {
   Settings settings;
   RunFlags run;
   InterpState interp;
+  // The standard reading's own state on a lathe.
+  LatheStandardState lathe_standard;
   ViewState view;
   Extents extents;
   MouseState mouse;

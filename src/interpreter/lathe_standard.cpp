@@ -1,0 +1,802 @@
+#include "interpreter/lathe_standard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "common/number_text.h"
+#include "interpreter/block_interpreter.h"
+#include "interpreter/code_table.h"
+#include "interpreter/lathe_cycles_standard.h"
+#include "interpreter/motion.h"
+#include "interpreter/runner.h"
+#include "interpreter/status.h"
+#include "ui/main_state.h"
+
+namespace kolvex {
+
+bool lathe_standard_active(const MainState& st) {
+  return st.settings.lathe_mode == 1 && st.settings.dialect == Dialect::standard;
+}
+
+void lathe_standard_reset(MainState& st) {
+  st.lathe_standard = LatheStandardState{};
+}
+
+double mean_minutes_per_rev(double ra, double rb, double v, double clamp) {
+  const double a = 2 * PI / (1000 * v);  // minutes per revolution per mm of radius
+  const double c = clamp > 0 ? 1 / clamp : 0;
+  auto g = [&](double t) { return std::max(a * std::fabs(ra + (rb - ra) * t), c); };
+  if (ra == rb) return g(0);
+  // 1/n is linear in t between the points where the radius passes 0 and
+  // where the clamp takes over; the mean of each piece is the mean of its
+  // ends.
+  double cuts[5] = {0, 1, 0, 0, 0};
+  int n = 2;
+  auto cut_at = [&](double r) {
+    if ((ra - r) * (rb - r) < 0) cuts[n++] = (r - ra) / (rb - ra);
+  };
+  cut_at(0);
+  if (c > 0) {
+    cut_at(c / a);
+    cut_at(-c / a);
+  }
+  for (int i = 1; i < n; ++i)  // at most five: an insertion sort
+    for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+  double sum = 0;
+  for (int i = 1; i < n; ++i) sum += (cuts[i] - cuts[i - 1]) * (g(cuts[i - 1]) + g(cuts[i])) / 2;
+  return sum;
+}
+
+void lathe_standard_charge(MainState& st, double len) {
+  InterpState& s = st.interp;
+  const LatheStandardState& L = st.lathe_standard;
+  if (s.motion_mode == 0) {
+    if (st.settings.rapid_rate != 0) s.machining_time += (len / 1000) / st.settings.rapid_rate;
+    return;
+  }
+  s.machining_length += len / 1000;
+  const double f = L.move_feed;
+  if (!(f > 0)) return;
+  const double mm = len / 1000;
+  if (L.per_minute && !L.move_threads) {
+    s.machining_time += mm / f;
+    return;
+  }
+  double per_rev = 0;
+  if (L.surface_speed) {
+    const double v = L.spindle * (L.inch ? 0.3048 : 1);  // G20: feet per minute
+    if (!(v > 0)) return;
+    per_rev = mean_minutes_per_rev(-s.start_pos[0] / 1000, -s.end_pos[0] / 1000, v, L.speed_clamp);
+  } else {
+    if (!(L.spindle > 0)) return;
+    per_rev = 1 / L.spindle;
+  }
+  s.machining_time += mm / f * per_rev;
+}
+
+namespace {
+
+bool checked(const MainState& st, Ctl c) {
+  return st.ui.check_value(c) == 1;
+}
+
+void note(MainState& st, Severity sev, const char* code, const std::string& message,
+          std::string_view block) {
+  st.findings.add(st.stats.current_block_offset, sev, code, message, block);
+}
+
+// Where the number of the first `letter` outside the comment starts, or
+// npos; the comment is the first "(" up to its ")", as the block reader
+// takes it.
+std::size_t number_start(std::string_view t, char letter) {
+  const std::size_t open = t.find('(');
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i == open) {
+      const std::size_t close = t.find(')', open);
+      if (close == std::string_view::npos) return std::string_view::npos;
+      i = close;
+      continue;
+    }
+    if (t[i] == letter) return i + 1;
+  }
+  return std::string_view::npos;
+}
+
+bool written_with_point(std::string_view t, char letter) {
+  for (std::size_t i = number_start(t, letter); i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '.') return true;
+    if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) return false;
+  }
+  return false;
+}
+
+// A word taken as written: F0.2 is 0.2, S2000 is 2000.
+Word written(const Block& b, char letter) {
+  Word w = b.word_value(letter);
+  if (w.given && written_with_point(b.text(), letter)) w.value /= 1000;
+  return w;
+}
+
+// A dimension word in program units (0.001 mm); in G20 inches, a number
+// without a point in 0.0001 inch.
+Word dimension(const Block& b, char letter, bool inch) {
+  Word w = b.word_value(letter);
+  if (w.given && inch) w.value *= written_with_point(b.text(), letter) ? 25.4 : 2.54;
+  return w;
+}
+
+// Every G number of the block as written, in the order written.
+std::vector<double> g_values(std::string_view t) {
+  std::vector<double> out;
+  const std::size_t open = t.find('(');
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i == open) {
+      const std::size_t close = t.find(')', open);
+      if (close == std::string_view::npos) break;
+      i = close;
+      continue;
+    }
+    if (t[i] != 'G') continue;
+    std::size_t j = i + 1;
+    while (j < t.size() && ((t[j] >= '0' && t[j] <= '9') || t[j] == '.')) ++j;
+    if (j > i + 1) out.push_back(read_number(t.substr(i + 1, j - i - 1)));
+  }
+  return out;
+}
+
+std::string g_text(double v) {
+  return "G" + format_general(v, 6);
+}
+
+// What the G codes of a block ask for besides the modal state.
+struct Codes {
+  int motion = -1;  // the group-01 code written, -1 none
+  bool dwell = false, reference = false, coordinates = false;
+  int cycle = 0;  // 70..76
+  bool unsupported_cycle = false;
+};
+
+Codes read_g_codes(MainState& st, const Block& block) {
+  LatheStandardState& L = st.lathe_standard;
+  Codes c;
+  int seen[32] = {};
+  for (double v : g_values(block.text())) {
+    GNumber n;
+    const GCodeInfo* info = g_number_of(v, n) ? find_g_code(Machine::lathe, n) : nullptr;
+    if (!info) {
+      note(st, Severity::warning, "unknown-g",
+           g_text(v) + " は旋盤の G コードではありません (無視します)", block.text());
+      continue;
+    }
+    if (info->group > 0 && info->group < 32) {
+      if (seen[info->group] != 0)
+        note(
+            st, Severity::warning, "same-group",
+            "同じグループの G コードが一つのブロックに複数あります (後の " + g_text(v) + " が有効)",
+            block.text());
+      seen[info->group] = 1;
+    }
+    if (!info->standard) {
+      note(st, Severity::warning, "g-not-drawn", g_text(v) + " は描画に反映されません",
+           block.text());
+      continue;
+    }
+    const int g = n.whole;
+    switch (info->group) {
+      case 1:
+        c.motion = g;
+        break;
+      case 2:
+        L.surface_speed = g == 96;
+        break;
+      case 5:
+        L.per_minute = g == 98;
+        break;
+      case 6:
+        L.inch = g == 20;
+        break;
+      case 7:
+        if (g != 40 && L.cutter_comp == 40)
+          note(st, Severity::info, "cutter-comp",
+               "刃先R補正は描画に反映されません (指令された経路を描きます)", block.text());
+        L.cutter_comp = g;
+        break;
+      case 0:
+        if (g == 4) c.dwell = true;
+        if (g == 28 || g == 30) c.reference = true;
+        if (g == 50) c.coordinates = true;
+        if (g >= 70 && g <= 76) c.cycle = g;
+        break;
+      default:
+        break;  // the plane (G18 is what a lathe draws), G67, G80
+    }
+  }
+  return c;
+}
+
+LathePoint current(const MainState& st) {
+  return {-st.interp.start_pos[0], st.interp.start_pos[1]};
+}
+
+// A diameter word (X, U) as a radius, per the radius programming setting.
+double radius_of(const MainState& st, double v) {
+  return st.settings.radius_programming == 1 ? v : v / 2;
+}
+
+struct Axes {
+  Word X, U, Z, W;
+  bool any() const { return X.given || U.given || Z.given || W.given; }
+  bool x() const { return X.given || U.given; }
+  bool z() const { return Z.given || W.given; }
+};
+
+Axes read_axes(const Block& b, bool inch) {
+  return {dimension(b, 'X', inch), dimension(b, 'U', inch), dimension(b, 'Z', inch),
+          dimension(b, 'W', inch)};
+}
+
+// The block's end point from `from`: X and Z absolute, U and W
+// incremental (U wins when both are written, as in the classic reading).
+LathePoint target(const MainState& st, const Axes& a, const LathePoint& from) {
+  LathePoint p = from;
+  if (a.X.given) p.x = radius_of(st, a.X.value);
+  if (a.U.given) p.x = from.x + radius_of(st, a.U.value);
+  if (a.Z.given) p.z = a.Z.value;
+  if (a.W.given) p.z = from.z + a.W.value;
+  return p;
+}
+
+// The centre of an arc of radius |r| from a to b (r < 0: the longer way
+// round). False when the chord is longer than the diameter.
+bool arc_centre(const LathePoint& a, const LathePoint& b, double r, bool clockwise,
+                LathePoint& centre) {
+  const double dz = b.z - a.z, dx = b.x - a.x;
+  const double chord = std::hypot(dz, dx);
+  const double radius = std::fabs(r);
+  if (chord == 0 || radius == 0 || chord > 2 * radius * (1 + 1e-9)) return false;
+  const double h = std::sqrt(std::max(0.0, radius * radius - chord * chord / 4));
+  // To the right of a -> b (Z to the right, X up) for a clockwise arc of
+  // less than half a turn.
+  double side = clockwise ? 1 : -1;
+  if (r < 0) side = -side;
+  centre.z = (a.z + b.z) / 2 + side * h * dx / chord;
+  centre.x = (a.x + b.x) / 2 - side * h * dz / chord;
+  return true;
+}
+
+// An arc of the block: its centre from R or from I (radius) and K.
+bool block_arc(MainState& st, const Block& b, const LathePoint& from, const LathePoint& to,
+               bool clockwise, LathePoint& centre) {
+  const bool inch = st.lathe_standard.inch;
+  const Word r = dimension(b, 'R', inch), i = dimension(b, 'I', inch), k = dimension(b, 'K', inch);
+  if (r.given) {
+    if (arc_centre(from, to, r.value, clockwise, centre)) return true;
+    note(st, Severity::error, "arc-radius", "円弧の半径 R が始点と終点の距離に足りません",
+         b.text());
+    return false;
+  }
+  if (!i.given && !k.given) {
+    note(st, Severity::error, "arc-radius", "円弧の中心 (I, K) も半径 R もありません", b.text());
+    return false;
+  }
+  centre = {from.x + i.val(), from.z + k.val()};
+  return true;
+}
+
+Color tool_colour(const MainState& st) {
+  const int i = st.interp.tool_color_index;
+  return i < 0 ? st.settings.colors[0] : st.settings.colors[static_cast<std::size_t>(i)];
+}
+
+// Draws one move from the current position, with its time and length.
+void emit(MainState& st, const LathePass& m, double feed) {
+  InterpState& s = st.interp;
+  LatheStandardState& L = st.lathe_standard;
+  Color colour = tool_colour(st);
+  LineStyle style = LineStyle::solid;
+  int width = 1;
+  switch (m.kind) {
+    case PassKind::rapid:
+      s.motion_mode = 0;
+      colour = st.settings.colors[color_rapid];
+      style = LineStyle::dot;
+      break;
+    case PassKind::thread:
+      s.motion_mode = 1;
+      style = LineStyle::dashdotdot;
+      width = 2;
+      break;
+    default:
+      s.motion_mode = m.kind == PassKind::arc_cw ? 2 : m.kind == PassKind::arc_ccw ? 3 : 1;
+      if (L.per_minute && feed >= st.settings.fast_feed_threshold)
+        colour = st.settings.colors[color_fast_feed];
+      break;
+  }
+  st.path->pen({style, width, colour});
+  BlockWords w;
+  w.X = Word::of(-m.end.x);
+  w.Y = Word::of(m.end.z);
+  if (m.kind == PassKind::arc_cw || m.kind == PassKind::arc_ccw) {
+    w.I = Word::of(-m.centre.x - s.start_pos[0]);
+    w.J = Word::of(m.centre.z - s.start_pos[1]);
+  }
+  s.absolute_mode = 1;
+  L.move_feed = feed;
+  L.move_threads = m.kind == PassKind::thread;
+  move(st, w);
+  L.move_threads = false;
+  L.positioned = true;
+}
+
+// The passes of a cycle; a stop request ends them between two moves.
+void emit_all(MainState& st, const std::vector<LathePass>& passes, double feed) {
+  for (const auto& m : passes) {
+    if (st.run.stop_requested) return;
+    emit(st, m, feed);
+    if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
+  }
+}
+
+void build_n_index(MainState& st) {
+  LatheStandardState& L = st.lathe_standard;
+  L.n_index.clear();
+  const std::size_t saved = st.file.position();
+  st.file.set_position(0);
+  std::string line;
+  for (;;) {
+    const std::size_t start = st.file.position();
+    const bool at_end = st.file.read_block(line);
+    const Word n = Block(line).word_value('N');
+    if (n.given) L.n_index.push_back({n.value, start, st.file.position()});
+    if (at_end) break;
+  }
+  st.file.set_position(saved);
+  L.n_index_built = true;
+}
+
+// The line of N p nearest the cycle block: the first after it (for the
+// roughing cycles, whose contour follows), or the last before it (for
+// G70, which follows its contour); either way round when there is none.
+const LatheStandardState::NLine* find_n(MainState& st, double p, bool after) {
+  LatheStandardState& L = st.lathe_standard;
+  if (!L.n_index_built) build_n_index(st);
+  const std::size_t here = st.stats.current_block_offset;
+  const LatheStandardState::NLine *before = nullptr, *later = nullptr;
+  for (const auto& e : L.n_index) {
+    if (e.n != p) continue;
+    if (e.line_start <= here) before = &e;
+    if (e.line_start > here && !later) later = &e;
+  }
+  if (after) return later ? later : before;
+  return before ? before : later;
+}
+
+// Lines N p .. N q: found, or a finding.
+bool find_range(MainState& st, const Block& block, double p, double q, bool after,
+                const LatheStandardState::NLine*& first, const LatheStandardState::NLine*& last) {
+  first = find_n(st, p, after);
+  last = nullptr;
+  if (first)
+    for (const auto& e : st.lathe_standard.n_index)
+      if (e.n == q && e.line_start >= first->line_start) {
+        last = &e;
+        break;
+      }
+  if (first && last) return true;
+  note(st, Severity::error, "cycle-sequence",
+       std::string("輪郭のシーケンス番号 N") + format_general(first ? q : p, 10) +
+           " が見つかりません",
+       block.text());
+  return false;
+}
+
+// The contour of lines first..last as moves from the current position;
+// `p_axes` tells which axes block P writes (1 X/U, 2 Z/W). The file
+// position is left where it was.
+bool read_contour(MainState& st, const Block& block, const LatheStandardState::NLine& first,
+                  const LatheStandardState::NLine& last, Contour& out, unsigned& p_axes) {
+  const LatheStandardState& L = st.lathe_standard;
+  const std::size_t saved = st.file.position();
+  st.file.set_position(first.line_start);
+  LathePoint at = current(st);
+  int mode = L.motion >= 0 && L.motion <= 3 ? L.motion : 1;
+  std::string line;
+  bool ok = true;
+  p_axes = 0;
+  for (;;) {
+    const std::size_t start = st.file.position();
+    const bool at_end = st.file.read_block(line);
+    const Block b(line);
+    for (double v : g_values(b.text())) {
+      GNumber n;
+      if (g_number_of(v, n) && n.tenth == 0 && n.whole <= 3) mode = n.whole;
+    }
+    const Axes a = read_axes(b, L.inch);
+    if (start == first.line_start) p_axes = (a.x() ? 1u : 0u) | (a.z() ? 2u : 0u);
+    if (a.any()) {
+      const LathePoint to = target(st, a, at);
+      LathePass m{mode == 0 ? PassKind::rapid : PassKind::feed, to, {}};
+      if (mode == 2 || mode == 3) {
+        m.kind = mode == 2 ? PassKind::arc_cw : PassKind::arc_ccw;
+        if (!block_arc(st, b, at, to, mode == 2, m.centre)) ok = false;
+      }
+      out.push_back(m);
+      at = to;
+    }
+    if (start >= last.line_start || at_end) break;
+  }
+  st.file.set_position(saved);
+  if (out.empty() && ok) {
+    note(st, Severity::error, "cycle-contour", "輪郭のブロックに移動がありません", block.text());
+    ok = false;
+  }
+  return ok;
+}
+
+void check_start_point(MainState& st, const Block& block) {
+  if (!st.lathe_standard.positioned)
+    note(st, Severity::warning, "cycle-start",
+         "サイクルの前に開始点への移動がありません (現在位置から描きます)", block.text());
+}
+
+void report_failure(MainState& st, const Block& block, const CycleResult& r) {
+  note(st, Severity::error, r.error_code.c_str(), r.message, block.text());
+}
+
+// G71, G72, G73: the first block keeps its words, the second (with P and
+// Q) cuts and goes on after block N Q.
+void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
+  LatheStandardState& L = st.lathe_standard;
+  const bool inch = L.inch;
+  const Word p = written(block, 'P'), q = written(block, 'Q');
+  if (!p.given && !q.given) {
+    if (g == 73) {
+      L.repeat_x = a.U.val();
+      L.repeat_z = a.W.val();
+      const Word r = written(block, 'R');
+      L.repeat_count = r.given ? static_cast<int>(std::lround(r.value)) : 1;
+      L.repeat_given = true;
+    } else {
+      L.rough_depth = g == 71 ? a.U.val() : a.W.val();
+      L.rough_retract = dimension(block, 'R', inch).val();
+      L.rough_given = true;
+    }
+    return;
+  }
+  const LatheStandardState::NLine *first, *last;
+  if (!find_range(st, block, p.val(), q.val(), true, first, last)) return;
+  check_start_point(st, block);
+  const std::size_t after = last->next;
+  Contour contour;
+  unsigned p_axes = 0;
+  if (!read_contour(st, block, *first, *last, contour, p_axes)) {
+    st.file.set_position(after);
+    return;
+  }
+  const double allow_x = radius_of(st, a.U.val()), allow_z = a.W.val();
+  CycleResult r;
+  if (g == 73) {
+    PatternRepeat pr;
+    pr.relief_x = L.repeat_x;
+    pr.relief_z = L.repeat_z;
+    pr.count = L.repeat_count;
+    pr.allow_x = allow_x;
+    pr.allow_z = allow_z;
+    r = pattern_repeat(current(st), contour, pr);
+  } else {
+    const unsigned own = g == 71 ? 1u : 2u;
+    if (p_axes == 3u) {
+      r.error_code = "cycle-type2";
+      r.message = "タイプIIの荒削りサイクル (ブロックPにXとZ) は描画しません";
+    } else if (p_axes != own) {
+      r.error_code = "cycle-contour";
+      r.message = g == 71 ? "ブロックPに X (U) がありません" : "ブロックPに Z (W) がありません";
+    } else {
+      if (!L.rough_given)
+        note(st, Severity::warning, "cycle-words", "切込み量と逃げ量のブロックがありません",
+             block.text());
+      StockRemoval sr;
+      sr.depth = L.rough_depth;
+      sr.retract = L.rough_retract;
+      sr.allow_x = allow_x;
+      sr.allow_z = allow_z;
+      sr.facing = g == 72;
+      r = stock_removal(current(st), contour, sr);
+    }
+  }
+  if (!r.error_code.empty())
+    report_failure(st, block, r);
+  else
+    emit_all(st, r.passes, L.feed);
+  L.roughed.emplace_back(p.val(), q.val());
+  st.file.set_position(after);
+}
+
+// G70: blocks N P .. N Q run as they are written (their own F, S and T),
+// then the tool returns to the start point; the run goes on after G70.
+void finishing_cycle(MainState& st, const Block& block) {
+  LatheStandardState& L = st.lathe_standard;
+  if (L.finishing) {
+    note(st, Severity::error, "cycle-contour", "G70 の輪郭の中に G70 があります", block.text());
+    return;
+  }
+  const Word p = written(block, 'P'), q = written(block, 'Q');
+  if (!p.given || !q.given) {
+    note(st, Severity::error, "cycle-sequence", "G70 に P と Q が必要です", block.text());
+    return;
+  }
+  const LatheStandardState::NLine *first, *last;
+  if (!find_range(st, block, p.val(), q.val(), false, first, last)) return;
+  const bool roughed = std::find(L.roughed.begin(), L.roughed.end(),
+                                 std::make_pair(p.val(), q.val())) != L.roughed.end();
+  if (!roughed)
+    note(st, Severity::warning, "g70-without-roughing",
+         "G70 の前に同じ P Q の荒削りサイクルがありません", block.text());
+  check_start_point(st, block);
+  const LathePoint start = current(st);
+  const std::size_t saved = st.file.position(), saved_offset = st.stats.current_block_offset;
+  const std::size_t first_line = first->line_start, last_line = last->line_start;
+  st.file.set_position(first_line);
+  L.finishing = true;
+  std::string line;
+  for (;;) {
+    if (st.run.stop_requested) break;
+    const std::size_t offset = st.file.position();
+    const bool at_end = st.file.read_block(line);
+    st.stats.current_block_offset = offset;
+    lathe_standard_block(st, Block(line));
+    if (offset >= last_line || at_end) break;
+  }
+  L.finishing = false;
+  st.file.set_position(saved);
+  st.stats.current_block_offset = saved_offset;
+  if (!st.run.stop_requested) emit(st, {PassKind::rapid, start, {}}, 0);
+}
+
+void peck_or_thread_cycle(MainState& st, const Block& block, int g, const Axes& a) {
+  LatheStandardState& L = st.lathe_standard;
+  const bool inch = L.inch;
+  if (!a.any()) {  // the first block
+    if (g == 76) {
+      const Word p = written(block, 'P');
+      if (p.given) {
+        const long long v = std::llround(std::fabs(p.value));
+        L.thread_finishing = static_cast<int>(v / 10000 % 100);
+        L.thread_chamfer = static_cast<int>(v / 100 % 100);
+        L.thread_angle = static_cast<int>(v % 100);
+      }
+      L.thread_min_depth = dimension(block, 'Q', inch).val();
+      L.thread_allowance = dimension(block, 'R', inch).val();
+    } else {
+      L.peck_back_off = dimension(block, 'R', inch).val();
+    }
+    return;
+  }
+  check_start_point(st, block);
+  const LathePoint start = current(st);
+  const LathePoint end = target(st, a, start);
+  CycleResult r;
+  if (g == 76) {
+    Threading t;
+    t.end = end;
+    t.taper = dimension(block, 'R', inch).val();
+    t.height = dimension(block, 'P', inch).val();
+    t.first_depth = dimension(block, 'Q', inch).val();
+    t.min_depth = L.thread_min_depth;
+    t.allowance = L.thread_allowance;
+    t.finishing = L.thread_finishing;
+    t.chamfer = L.thread_chamfer / 10.0 * L.feed * 1000;
+    t.angle_deg = L.thread_angle;
+    r = threading(start, t);
+  } else {
+    PeckCycle pc;
+    pc.end = end;
+    const double pw = dimension(block, 'P', inch).val(), qw = dimension(block, 'Q', inch).val();
+    pc.grooving = g == 75;
+    pc.peck = pc.grooving ? pw : qw;
+    pc.shift = pc.grooving ? qw : pw;
+    pc.back_off = L.peck_back_off;
+    pc.relief = dimension(block, 'R', inch).val();
+    r = peck_cycle(start, pc);
+  }
+  if (!r.error_code.empty())
+    report_failure(st, block, r);
+  else
+    emit_all(st, r.passes, L.feed);
+}
+
+// G90 turning, G92 threading, G94 facing: four passes from the current
+// position to the cycle's end point and back.
+void single_cycle(MainState& st, const Axes& a, const Block& block) {
+  LatheStandardState& L = st.lathe_standard;
+  const LathePoint s0 = current(st);
+  if (L.cycle_fresh) {
+    L.cycle_fresh = false;
+    L.cycle_x = s0.x;
+    L.cycle_z = s0.z;
+    L.cycle_r = 0;
+  }
+  const LathePoint e = target(st, a, {L.cycle_x, L.cycle_z});
+  // U and W count from the start point, not from the previous end point.
+  L.cycle_x = a.U.given ? s0.x + radius_of(st, a.U.value) : e.x;
+  L.cycle_z = a.W.given ? s0.z + a.W.value : e.z;
+  const Word r = dimension(block, 'R', L.inch);
+  if (r.given) L.cycle_r = r.value;
+  const double x = L.cycle_x, z = L.cycle_z, t = L.cycle_r;
+  std::vector<LathePass> passes;
+  if (L.motion == 94) {
+    passes = {{PassKind::rapid, {s0.x, z + t}, {}},
+              {PassKind::feed, {x, z}, {}},
+              {PassKind::feed, {x, s0.z}, {}},
+              {PassKind::rapid, s0, {}}};
+  } else {
+    const PassKind cut = L.motion == 92 ? PassKind::thread : PassKind::feed;
+    const PassKind out = L.motion == 92 ? PassKind::rapid : PassKind::feed;
+    passes = {{PassKind::rapid, {x + t, s0.z}, {}},
+              {cut, {x, z}, {}},
+              {out, {s0.x, z}, {}},
+              {PassKind::rapid, s0, {}}};
+  }
+  emit_all(st, passes, L.feed);
+}
+
+void coordinate_setting(MainState& st, const Axes& a) {
+  InterpState& s = st.interp;
+  const bool tip = st.settings.g50_tool_tip == 1;
+  // Only the axes written change; a position that is not named stays.
+  if (a.x()) {
+    double v = a.X.given ? -radius_of(st, a.X.value) : 0;
+    if (a.U.given) v = s.start_pos[0] - radius_of(st, a.U.value);
+    s.coord_origin[0] = v;
+    s.start_pos[0] = s.end_pos[0] = v;
+    if (tip) s.coord_origin[0] = 0;
+  }
+  if (a.z()) {
+    double v = a.Z.given ? a.Z.value : 0;
+    if (a.W.given) v = s.start_pos[1] + a.W.value;
+    s.coord_origin[1] = v;
+    s.start_pos[1] = s.end_pos[1] = v;
+    if (tip) s.coord_origin[1] = 0;
+  }
+  st.lathe_standard.positioned = true;
+}
+
+// G28: through the intermediate point to the reference point, the named
+// axes only.
+void reference_return(MainState& st, const Axes& a) {
+  if (!a.any()) return;
+  const LathePoint from = current(st);
+  const LathePoint via = target(st, a, from);
+  const auto& ref = st.settings.reference_point;
+  LathePoint home = via;
+  if (a.x()) home.x = 1000 * ref[0];
+  if (a.z()) home.z = 1000 * ref[2];
+  emit(st, {PassKind::rapid, via, {}}, 0);
+  emit(st, {PassKind::rapid, home, {}}, 0);
+}
+
+void tool_word(MainState& st, const Block& block, const Word& t) {
+  LatheStandardState& L = st.lathe_standard;
+  InterpState& s = st.interp;
+  Platform& ui = st.ui;
+  const long long v = std::llround(std::fabs(t.value));
+  const int tool = static_cast<int>(v / 100 % 100), offset = static_cast<int>(v % 100);
+  char shown[8];
+  std::snprintf(shown, sizeof shown, "%04lld", v % 10000);
+  ui.set_caption(Ctl::Label7, std::string(" T ") + shown);
+  if (tool == 0) {
+    if (offset != 0 && L.tool <= 0)
+      note(st, Severity::warning, "t-offset-without-tool",
+           "工具番号のない補正番号の指令です (工具が選ばれていません)", block.text());
+    return;
+  }
+  if (tool == L.tool) return;  // an offset change or cancel of the tool in place
+  if (checked(st, Ctl::Check3) && !st.run.redraw_mode) {
+    ui.set_caption(Ctl::Label4, block_display(block.text()));
+    step_wait(st);
+  }
+  L.tool = tool;
+  st.path->tool_change(tool);
+  charge_tool_change(st);
+  ++st.stats.tool_changes;
+  if (checked(st, Ctl::Check4)) {
+    s.tool_color_index += 1;
+    if (s.tool_color_index >= 10) s.tool_color_index = 0;
+  }
+}
+
+}  // namespace
+
+void lathe_standard_block(MainState& st, const Block& block) {
+  const std::string_view text = block.text();
+  Platform& ui = st.ui;
+  InterpState& s = st.interp;
+  LatheStandardState& L = st.lathe_standard;
+  const Settings& set = st.settings;
+
+  ui.pump_events();
+  if (st.run.stop_requested) return;
+  ++st.stats.block_executions;
+  st.path->block({st.stats.current_block_offset, st.calls.data(), st.calls.size()});
+  auto shows_block = [&] {
+    return (!checked(st, Ctl::Check2) || checked(st, Ctl::Check1)) && !st.run.redraw_mode;
+  };
+  if (shows_block()) ui.set_caption(Ctl::Label4, block_display(text));
+
+  const Codes c = read_g_codes(st, block);
+  if (c.motion >= 0) {
+    // A single cycle code starts a new cycle: its end point is taken anew
+    // at the next block with axis words.
+    if (c.motion >= 90) L.cycle_fresh = true;
+    L.motion = c.motion;
+  }
+  s.lathe_cycle = 0;  // the classic cycle counter never runs here
+
+  const Word f = written(block, 'F');
+  if (f.nonzero()) {
+    L.feed = L.inch ? f.value * 25.4 : f.value;
+    ui.set_caption(Ctl::Label10, " F " + format_general(f.value, 6));
+  }
+  const Word sw = written(block, 'S');
+  if (sw.given) {
+    if (c.coordinates) {
+      L.speed_clamp = sw.value;
+    } else if (sw.value != 0) {
+      L.spindle = sw.value;
+      const std::string shown = format_fixed(sw.value, 0);
+      ui.set_caption(Ctl::Label9, " S " + shown);
+      s.shown_spindle_speed = read_number(shown);
+    }
+  }
+  const Word t = written(block, 'T');
+  if (t.given) tool_word(st, block, t);
+  const Word d = block.word_value('D');
+  if (d.nonzero()) ui.set_caption(Ctl::Label8, " D " + format_fixed(d.value, 0, 2));
+
+  const Axes a = read_axes(block, L.inch);
+  if (c.dwell) {
+    // P in milliseconds as written; X or U in seconds (X2. and X2000 alike).
+    const Word p = written(block, 'P');
+    const Word x = block.word_value(block.word_value('X').given ? 'X' : 'U');
+    if (p.given || x.given) st.path->dwell(p.given ? block.word_value('P').value : x.value);
+    const double seconds = p.given ? p.value / 1000 : x.val() / 1000;
+    s.machining_time += seconds / 60;
+  } else if (c.coordinates) {
+    if (a.any()) coordinate_setting(st, a);
+  } else if (c.reference) {
+    reference_return(st, a);
+  } else if (c.cycle == 70) {
+    finishing_cycle(st, block);
+  } else if (c.cycle >= 71 && c.cycle <= 73) {
+    roughing_cycle(st, block, c.cycle, a);
+  } else if (c.cycle >= 74) {
+    peck_or_thread_cycle(st, block, c.cycle, a);
+  } else if (a.any()) {
+    if (L.motion >= 90) {
+      single_cycle(st, a, block);
+    } else {
+      const LathePoint from = current(st);
+      const LathePoint to = target(st, a, from);
+      LathePass m{PassKind::feed, to, {}};
+      if (L.motion == 0) m.kind = PassKind::rapid;
+      if (L.motion == 32) m.kind = PassKind::thread;
+      if (L.motion == 2 || L.motion == 3) {
+        m.kind = L.motion == 2 ? PassKind::arc_cw : PassKind::arc_ccw;
+        if (!block_arc(st, block, from, to, L.motion == 2, m.centre)) m.kind = PassKind::feed;
+      }
+      emit(st, m, L.feed);
+    }
+  }
+
+  if (shows_block()) status_draw(st);
+  if (!checked(st, Ctl::Check2) && !st.run.redraw_mode) {
+    const double ms = std::nearbyint(set.draw_wait_ms);
+    if (ms > 0) ui.sleep_ms(ms > 2147483647.0 ? 2147483647 : static_cast<int>(ms));
+  }
+  if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
+}
+
+}  // namespace kolvex

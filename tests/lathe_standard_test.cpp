@@ -1,0 +1,272 @@
+// The standard reading of a lathe on small programs: the constructs of
+// real lathe programs, the single and the multiple repetitive cycles in a
+// run, time and length worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "harness.h"
+#include "interpreter/lathe_standard.h"
+
+namespace kolvex {
+namespace {
+
+using test::Harness;
+
+const char* standard_lathe = "[MCN]\n旋盤=1\n[Kolvex]\nDialect=1\n";
+
+struct Lathe : Harness {
+  explicit Lathe(const std::string& more = "") : Harness(standard_lathe + more) { plan_view(); }
+  // Radius and Z of the tool (program units).
+  double x() const { return -st.interp.start_pos[0]; }
+  double z() const { return st.interp.start_pos[1]; }
+  bool found(const std::string& code) const {
+    for (const auto& f : st.findings.kept())
+      if (f.code == code) return true;
+    return false;
+  }
+  std::size_t segs_of(LineStyle s) const {
+    std::size_t n = 0;
+    for (const auto& g : segs) n += g.style == s;
+    return n;
+  }
+};
+
+// A safety line with G90 makes no move, and neither does G50 S: the
+// dwell is charged once (30 s), nothing is drawn, the position stays.
+TEST(LatheStandard, SafetyLineAndSpindleClampMakeNoMove) {
+  Lathe h;
+  h.redraw("O1\nG18 G21 G40 G80 G90 G99\nG50 S2000\nG04 X30.\nM30\n");
+  EXPECT_TRUE(h.segs.empty());
+  EXPECT_DOUBLE_EQ(h.st.interp.machining_time, 0.5);
+  EXPECT_EQ(h.x(), 0);
+  EXPECT_EQ(h.z(), 0);
+  EXPECT_EQ(h.st.lathe_standard.speed_clamp, 2000);
+  EXPECT_TRUE(h.st.findings.kept().empty());
+  // The classic reading runs the turning cycle from the safety line on.
+  Harness c("[MCN]\n旋盤=1\n");
+  c.redraw("O1\nG18 G21 G40 G80 G90 G99\nG50 S2000\nG04 X30.\nM30\n");
+  EXPECT_GT(c.st.interp.machining_time, 1.9);
+}
+
+// G50 X Z still sets the position; with S in the same block it sets the
+// clamp too.
+TEST(LatheStandard, G50WithAxesSetsTheCoordinatesAndTheClamp) {
+  Lathe h("[Gcode]\nG50=1\n");
+  h.redraw("G50 X200. Z100. S1500\n");
+  EXPECT_EQ(h.x(), 100000);
+  EXPECT_EQ(h.z(), 100000);
+  EXPECT_EQ(h.st.lathe_standard.speed_clamp, 1500);
+  h.redraw("G00 X50. Z10.\nG50 Z0\n");  // only Z is named: X stays
+  EXPECT_EQ(h.x(), 25000);
+  EXPECT_EQ(h.z(), 0);
+}
+
+// T0101 then T0100 is one tool: one change, one colour step; T0202 the
+// second change. An offset without a tool is a finding.
+TEST(LatheStandard, ToolAndOffset) {
+  Lathe h("[Tool]\nChgtime=6\n");
+  h.ui.set_check_value(Ctl::Check4, 1);
+  h.redraw("T0101\nG00 X10.\nT0100\nG00 X20.\n");
+  EXPECT_EQ(h.st.stats.tool_changes, 1);
+  EXPECT_EQ(h.st.interp.tool_color_index, 0);
+  EXPECT_EQ(h.label(Ctl::Label7), " T 0100");
+  EXPECT_FALSE(h.found("t-offset-without-tool"));
+  h.redraw("T0101\nT0100\nT0202\n");
+  EXPECT_EQ(h.st.stats.tool_changes, 2);
+  EXPECT_DOUBLE_EQ(h.st.interp.machining_time, 2 * 6.0 / 60);
+  h.redraw("T0005\nG00 X10.\n");
+  EXPECT_EQ(h.st.stats.tool_changes, 0);
+  EXPECT_TRUE(h.found("t-offset-without-tool"));
+}
+
+// G96 with a clamp: a face cut from diameter 100 to the centre at
+// 0.1 mm/rev, 100 m/min, clamp 1000 rev/min; the time is the integral of
+// dl / (f n(r)), here summed in small steps.
+TEST(LatheStandard, SurfaceSpeedFollowsTheDiameterUpToTheClamp) {
+  Lathe h("[Tool]\nChgtime=0\n[Feed]\nG00=5000\n");
+  h.redraw("G50 S1000\nG96 S100\nG00 X100. Z0\nG01 X0 F0.1\n");
+  double minutes = 0;
+  const int n = 200000;
+  for (int i = 0; i < n; ++i) {
+    const double r = 50.0 * (i + 0.5) / n;  // mm
+    const double rpm = std::min(100 * 1000 / (2 * 3.14159265358979 * r), 1000.0);
+    minutes += (50.0 / n) / (0.1 * rpm);
+  }
+  const double rapid = std::hypot(50.0, 0.0) / 5000;
+  EXPECT_NEAR(h.st.interp.machining_time, minutes + rapid, 1e-6);
+  EXPECT_NEAR(h.st.interp.machining_length, 50, 1e-9);
+  // Without the clamp the centre costs nothing per revolution: half the
+  // unclamped integral of 2 pi r / (1000 v f) over r = 0..50.
+  h.redraw("G96 S100\nG00 X100. Z0\nG01 X0 F0.1\n");
+  const double unclamped = 2 * 3.14159265358979 / (1000 * 100 * 0.1) * (50.0 * 50.0 / 2);
+  EXPECT_NEAR(h.st.interp.machining_time, unclamped + rapid, 1e-9);
+}
+
+TEST(LatheStandard, MeanTimePerRevolution) {
+  struct C {
+    double ra, rb, v, clamp;
+  } cases[] = {{50, 50, 100, 0}, {50, 0, 100, 1000}, {-10, 30, 200, 3000}, {5, 1, 100, 500}};
+  for (const C& c : cases) {
+    double sum = 0;
+    const int n = 100000;
+    for (int i = 0; i < n; ++i) {
+      const double r = c.ra + (c.rb - c.ra) * (i + 0.5) / n;
+      double inv = 2 * 3.14159265358979 * std::fabs(r) / (1000 * c.v);
+      if (c.clamp > 0) inv = std::max(inv, 1 / c.clamp);
+      sum += inv / n;
+    }
+    EXPECT_NEAR(mean_minutes_per_rev(c.ra, c.rb, c.v, c.clamp), sum, 1e-9 + 1e-6 * sum) << c.ra;
+  }
+}
+
+// G90 in force: only blocks with axis words cut; each makes four passes
+// (rapid in, cut, feed out, rapid back) and Z stays modal.
+TEST(LatheStandard, TurningCycleOnlyWithAxisWords) {
+  Lathe h;
+  h.redraw("G00 X50. Z2.\nG90 X40. Z-20. F0.2\nM08\nX30.\nG00 X60.\n");
+  // 1 + 4 + 4 + 1 segments; feeds 22 + 5 and 22 + 10 mm
+  EXPECT_EQ(h.segs.size(), 10u);
+  EXPECT_NEAR(h.st.interp.machining_length, 59, 1e-9);
+  EXPECT_EQ(h.x(), 30000);
+  EXPECT_EQ(h.z(), 2000);
+  // A taper: R-2. starts the cut 2 mm smaller in radius.
+  h.redraw("G00 X50. Z2.\nG90 X40. Z-20. R-2. F0.2\n");
+  ASSERT_EQ(h.segs.size(), 5u);
+  EXPECT_NEAR(h.segs[1].h2, -18000, 1e-6);
+  EXPECT_NEAR(h.segs[1].v2, 2000, 1e-6);
+  EXPECT_NEAR(h.st.interp.machining_length, std::hypot(2.0, 22.0) + 5, 1e-9);
+}
+
+// G92 threads are drawn as threads and timed at the lead: 22 mm at 1.5 mm
+// per revolution and 500 rev/min.
+TEST(LatheStandard, ThreadingCycleAtTheLead) {
+  Lathe h("[Feed]\nG00=5000\n[Tool]\nChgtime=0\n");
+  h.redraw("G97 S500\nG00 X30. Z2.\nG98\nG92 X28. Z-20. F1.5\n");
+  ASSERT_EQ(h.segs.size(), 5u);
+  EXPECT_EQ(h.segs[2].style, LineStyle::dashdotdot);
+  const double rapids = (std::hypot(15.0, 2.0) + 1 + 1 + 22) / 5000;
+  EXPECT_NEAR(h.st.interp.machining_time, rapids + 22 / (1.5 * 500), 1e-9);
+}
+
+// G71 and G70 in a run: the hand table of the straight shoulder, then the
+// contour once as written; blocks P..Q are not run again after G71.
+TEST(LatheStandard, RoughingThenFinishing) {
+  Lathe h;
+  h.redraw(
+      "G00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X30.\nG01 Z-20. F0.1\n"
+      "N20 X42.\nG70 P10 Q20\nG00 X100.\n");
+  // 1 + 12 (the table) + 4 (G70 and its return) + 1
+  EXPECT_EQ(h.segs.size(), 18u);
+  const double roughing = 2 * (21.9 + 0.5 * std::sqrt(2.0)) + 22 + 6;
+  EXPECT_NEAR(h.st.interp.machining_length, roughing + 22 + 6, 1e-9);
+  EXPECT_TRUE(h.st.findings.kept().empty());
+  // the G71 passes end where the table says: the first cut at radius 19
+  EXPECT_NEAR(h.segs[2].h2, -19000, 1e-6);
+  EXPECT_NEAR(h.segs[2].v2, -19900, 1e-6);
+  EXPECT_EQ(h.x(), 50000);
+  EXPECT_EQ(h.z(), 2000);
+}
+
+// What the cycles refuse, with a finding each; the run goes on.
+TEST(LatheStandard, CycleFindings) {
+  struct C {
+    const char* program;
+    const char* code;
+    std::size_t segs;
+  } cases[] = {
+      // block N20 missing: no cycle, the blocks after it run as written
+      {"G00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X30.\nG01 Z-20.\n",
+       "cycle-sequence", 3},
+      // type II: block P has X and Z; the contour is not drawn
+      {"G00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 F0.25\nN10 G00 X30. Z0\nG01 Z-20.\nN20 X42.\n"
+       "G00 X50.\n",
+       "cycle-type2", 2},
+      // a pocket in a type I contour
+      {"G00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 F0.25\nN10 G00 X30.\nG01 X40. Z-5.\n"
+       "X34. Z-10.\nN20 X42.\n",
+       "cycle-contour", 1},
+      // G70 without a roughing cycle: drawn all the same
+      {"G00 X42. Z2.\nG00 X50.\nN10 G00 X30.\nN20 G01 Z-20. F0.1\nG70 P10 Q20\n",
+       "g70-without-roughing", 7},
+      // no move before the cycle
+      {"G74 R0.5\nG74 Z-5. Q2000 F0.1\n", "cycle-start", 6},
+  };
+  for (const C& c : cases) {
+    Lathe h;
+    h.redraw(c.program);
+    EXPECT_TRUE(h.found(c.code)) << c.program;
+    EXPECT_EQ(h.segs.size(), c.segs) << c.program;
+  }
+}
+
+// G76 from the hand table: eight passes, each one thread segment.
+TEST(LatheStandard, MultipleThreading) {
+  Lathe h("[Feed]\nG00=5000\n[Tool]\nChgtime=0\n");
+  h.redraw("G97 S500\nG00 X32. Z5.\nG76 P020060 Q100 R0.05\nG76 X28.16 Z-20. P920 Q350 F1.5\n");
+  EXPECT_EQ(h.segs_of(LineStyle::dashdotdot), 8u);
+  EXPECT_NEAR(h.st.interp.machining_length, 8 * 25, 1e-9);
+  EXPECT_EQ(h.x(), 16000);
+  EXPECT_EQ(h.z(), 5000);
+}
+
+// G73 three times, G75 three grooves: the counts of the hand tables.
+TEST(LatheStandard, PatternRepeatAndGrooving) {
+  Lathe h;
+  h.redraw(
+      "G00 X50. Z2.\nG73 U3. W0 R3\nG73 P10 Q20 U0.4 W0.1 F0.2\nN10 G00 X20. Z0\n"
+      "G01 Z-10.\nN20 X40.\n");
+  EXPECT_EQ(h.segs.size(), 1u + 12u);
+  h.redraw("G00 X44. Z-10.\nG75 R0.5\nG75 X36. Z-14. P2000 Q2000 F0.05\n");
+  EXPECT_EQ(h.segs.size(), 1u + 15u);
+}
+
+// G28 U0 W0 goes to the reference point; G28 U0 moves X only.
+TEST(LatheStandard, ReferenceReturn) {
+  Lathe h("[Refpos]\nXpos=100\nZpos=200\n");
+  h.redraw("G00 X40. Z10.\nG28 U0 W0\n");
+  EXPECT_EQ(h.x(), 100000);
+  EXPECT_EQ(h.z(), 200000);
+  h.redraw("G00 X40. Z10.\nG28 U0\n");
+  EXPECT_EQ(h.x(), 100000);
+  EXPECT_EQ(h.z(), 10000);
+}
+
+// Every G code acts in its group; two of one group: the last counts.
+TEST(LatheStandard, ModalGroups) {
+  Lathe h;
+  h.redraw("G00 X40. Z10.\nG98 G01 G00 X20. F100.\n");
+  EXPECT_TRUE(h.found("same-group"));
+  EXPECT_EQ(h.segs_of(LineStyle::dot), 2u);
+  EXPECT_EQ(h.st.interp.machining_length, 0);
+  h.redraw("G21 G99 G01 X20. Z0 F0.2\nG12.1\nG5\n");
+  EXPECT_TRUE(h.found("g-not-drawn"));
+  EXPECT_TRUE(h.found("unknown-g"));
+  EXPECT_EQ(h.x(), 10000);
+}
+
+// In G20 dimension words are inches.
+TEST(LatheStandard, InchWords) {
+  Lathe h;
+  h.redraw("G20\nG00 X2. Z1.\nW-5000\n");
+  EXPECT_NEAR(h.x(), 25400, 1e-9);
+  EXPECT_NEAR(h.z(), 25400 - 12700, 1e-9);
+}
+
+// A plain arc is drawn as the classic reading draws it.
+TEST(LatheStandard, ArcsAsTheClassicReadingDrawsThem) {
+  const std::string p = "G00 X20. Z0\nG02 X40. Z-10. R10. F0.2\nG03 X60. Z-20. I0 K-10.\n";
+  Lathe s;
+  s.redraw(p);
+  Harness c("[MCN]\n旋盤=1\n");
+  c.plan_view();
+  c.redraw(p);
+  ASSERT_EQ(s.segs.size(), c.segs.size());
+  for (std::size_t i = 0; i < s.segs.size(); ++i) {
+    EXPECT_NEAR(s.segs[i].h2, c.segs[i].h2, 1e-6) << i;
+    EXPECT_NEAR(s.segs[i].v2, c.segs[i].v2, 1e-6) << i;
+  }
+}
+
+}  // namespace
+}  // namespace kolvex
