@@ -259,6 +259,7 @@ CycleResult pattern_repeat(const LathePoint& start, const Contour& contour,
     const double dz = p.allow_z + p.relief_z * share;
     for (const auto& m : contour) add(r, start, shifted(m, dx, dz));
     add(r, start, {PassKind::rapid, start, {}});
+    if (r.passes.size() > max_passes) return failure("cycle-words", "切込み回数が多すぎます");
   }
   return r;
 }

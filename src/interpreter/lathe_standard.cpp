@@ -354,21 +354,33 @@ void build_n_index(MainState& st) {
     if (at_end) break;
   }
   st.file.set_position(saved);
+  // By number, then in file order: a lookup is a binary search.
+  std::stable_sort(L.n_index.begin(), L.n_index.end(),
+                   [](const auto& a, const auto& b) { return a.n < b.n; });
   L.n_index_built = true;
+}
+
+// The lines of N n, in file order.
+std::pair<const LatheStandardState::NLine*, const LatheStandardState::NLine*> lines_of(
+    const MainState& st, double n) {
+  const auto& v = st.lathe_standard.n_index;
+  auto lo =
+      std::lower_bound(v.begin(), v.end(), n, [](const auto& e, double x) { return e.n < x; });
+  auto hi = std::upper_bound(lo, v.end(), n, [](double x, const auto& e) { return x < e.n; });
+  return {v.data() + (lo - v.begin()), v.data() + (hi - v.begin())};
 }
 
 // The line of N p nearest the cycle block: the first after it (for the
 // roughing cycles, whose contour follows), or the last before it (for
 // G70, which follows its contour); either way round when there is none.
 const LatheStandardState::NLine* find_n(MainState& st, double p, bool after) {
-  LatheStandardState& L = st.lathe_standard;
-  if (!L.n_index_built) build_n_index(st);
+  if (!st.lathe_standard.n_index_built) build_n_index(st);
   const std::size_t here = st.stats.current_block_offset;
   const LatheStandardState::NLine *before = nullptr, *later = nullptr;
-  for (const auto& e : L.n_index) {
-    if (e.n != p) continue;
-    if (e.line_start <= here) before = &e;
-    if (e.line_start > here && !later) later = &e;
+  const auto [lo, hi] = lines_of(st, p);
+  for (const auto* e = lo; e != hi; ++e) {
+    if (e->line_start <= here) before = e;
+    if (e->line_start > here && !later) later = e;
   }
   if (after) return later ? later : before;
   return before ? before : later;
@@ -379,12 +391,11 @@ bool find_range(MainState& st, const Block& block, double p, double q, bool afte
                 const LatheStandardState::NLine*& first, const LatheStandardState::NLine*& last) {
   first = find_n(st, p, after);
   last = nullptr;
-  if (first)
-    for (const auto& e : st.lathe_standard.n_index)
-      if (e.n == q && e.line_start >= first->line_start) {
-        last = &e;
-        break;
-      }
+  if (first) {
+    const auto [lo, hi] = lines_of(st, q);
+    for (const auto* e = lo; e != hi && !last; ++e)
+      if (e->line_start >= first->line_start) last = e;
+  }
   if (first && last) return true;
   note(st, Severity::error, "cycle-sequence",
        std::string("輪郭のシーケンス番号 N") + format_general(first ? q : p, 10) +
@@ -472,8 +483,13 @@ void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
   const std::size_t after = last->next;
   Contour contour;
   unsigned p_axes = 0;
+  // The run goes on after block N Q, never backwards (a contour written
+  // before its cycle would otherwise bring the cycle round again).
+  auto go_on = [&] {
+    if (after > st.file.position()) st.file.set_position(after);
+  };
   if (!read_contour(st, block, *first, *last, contour, p_axes)) {
-    st.file.set_position(after);
+    go_on();
     return;
   }
   const double allow_x = radius_of(st, a.U.val()), allow_z = a.W.val();
@@ -512,7 +528,7 @@ void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
   else
     emit_all(st, r.passes, L.feed);
   L.roughed.emplace_back(p.val(), q.val());
-  st.file.set_position(after);
+  go_on();
 }
 
 // G70: blocks N P .. N Q run as they are written (their own F, S and T),

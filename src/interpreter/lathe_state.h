@@ -47,8 +47,9 @@ struct LatheStandardState {
   std::vector<std::pair<double, double>> roughed;
   bool finishing = false;  // inside G70's run of blocks P..Q
 
-  // Sequence numbers: N value and where its line starts and ends, in file
-  // order; built once per run at the first cycle that needs it.
+  // Sequence numbers: N value and where its line starts and ends, sorted
+  // by N and then in file order; built once per run at the first cycle
+  // that needs it.
   struct NLine {
     double n;
     std::size_t line_start, next;
