@@ -200,6 +200,18 @@ TEST(LatheStandard, CycleFindings) {
   }
 }
 
+// A contour written before its cycle is cut from there, and the run goes
+// on after the cycle instead of going back to the contour.
+TEST(LatheStandard, ContourBeforeItsCycle) {
+  Lathe h;
+  h.redraw(
+      "G00 X42. Z2.\nN10 G00 X30.\nG01 Z-20. F0.2\nN20 X42.\nG00 X42. Z2.\nG71 U2. R0.5\n"
+      "G71 P10 Q20 F0.25\nG00 X60.\n");
+  // 5 blocks as written, 12 moves of the cycle (levels 19, 17), 1 after
+  EXPECT_EQ(h.segs.size(), 5u + 12u + 1u);
+  EXPECT_EQ(h.x(), 30000);
+}
+
 // G76 from the hand table: eight passes, each one thread segment.
 TEST(LatheStandard, MultipleThreading) {
   Lathe h("[Feed]\nG00=5000\n[Tool]\nChgtime=0\n");
