@@ -248,11 +248,11 @@ TEST(LatheStandard, ReferenceReturn) {
 TEST(LatheStandard, ModalGroups) {
   Lathe h;
   h.redraw("G00 X40. Z10.\nG98 G01 G00 X20. F100.\n");
-  EXPECT_TRUE(h.found("same-group"));
+  EXPECT_TRUE(h.found("modal-conflict"));
   EXPECT_EQ(h.segs_of(LineStyle::dot), 2u);
   EXPECT_EQ(h.st.interp.machining_length, 0);
   h.redraw("G21 G99 G01 X20. Z0 F0.2\nG12.1\nG5\n");
-  EXPECT_TRUE(h.found("g-not-drawn"));
+  EXPECT_TRUE(h.found("undrawn-g"));
   EXPECT_TRUE(h.found("unknown-g"));
   EXPECT_EQ(h.x(), 10000);
 }

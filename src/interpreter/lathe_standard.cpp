@@ -163,25 +163,26 @@ Codes read_g_codes(MainState& st, const Block& block) {
   LatheStandardState& L = st.lathe_standard;
   Codes c;
   int seen[32] = {};
+  bool conflict_noted = false;
   for (double v : g_values(block.text())) {
     GNumber n;
     const GCodeInfo* info = g_number_of(v, n) ? find_g_code(Machine::lathe, n) : nullptr;
     if (!info) {
-      note(st, Severity::warning, "unknown-g",
-           g_text(v) + " は旋盤の G コードではありません (無視します)", block.text());
+      note(st, Severity::warning, "unknown-g", "未定義のGコード " + g_text(v) + " は無視します",
+           block.text());
       continue;
     }
     if (info->group > 0 && info->group < 32) {
-      if (seen[info->group] != 0)
-        note(
-            st, Severity::warning, "same-group",
-            "同じグループの G コードが一つのブロックに複数あります (後の " + g_text(v) + " が有効)",
-            block.text());
+      if (seen[info->group] != 0 && !conflict_noted) {
+        note(st, Severity::warning, "modal-conflict",
+             "同じグループのGコードが1ブロックに複数あります（後のものが有効）", block.text());
+        conflict_noted = true;
+      }
       seen[info->group] = 1;
     }
     if (!info->standard) {
-      note(st, Severity::warning, "g-not-drawn", g_text(v) + " は描画に反映されません",
-           block.text());
+      note(st, Severity::warning, "undrawn-g",
+           "Gコード " + g_text(v) + " は制御装置どおりには描画されません", block.text());
       continue;
     }
     const int g = n.whole;
@@ -200,8 +201,8 @@ Codes read_g_codes(MainState& st, const Block& block) {
         break;
       case 7:
         if (g != 40 && L.cutter_comp == 40)
-          note(st, Severity::info, "cutter-comp",
-               "刃先R補正は描画に反映されません (指令された経路を描きます)", block.text());
+          note(st, Severity::info, "comp-not-drawn",
+               "刃先R補正 (G41/G42) は描画されません（プログラム経路を描きます）", block.text());
         L.cutter_comp = g;
         break;
       case 0:
