@@ -469,7 +469,10 @@ void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
       L.repeat_x = a.U.val();
       L.repeat_z = a.W.val();
       const Word r = written(block, 'R');
-      L.repeat_count = r.given ? static_cast<int>(std::lround(r.value)) : 1;
+      // A count beyond what pattern_repeat accepts stays beyond it (0).
+      L.repeat_count = !r.given                                  ? 1
+                       : r.value >= 0.5 && r.value < 1e6 ? static_cast<int>(std::lround(r.value))
+                                                          : 0;
       L.repeat_given = true;
     } else {
       L.rough_depth = g == 71 ? a.U.val() : a.W.val();
@@ -580,7 +583,7 @@ void peck_or_thread_cycle(MainState& st, const Block& block, int g, const Axes& 
     if (g == 76) {
       const Word p = written(block, 'P');
       if (p.given) {
-        const long long v = std::llround(std::fabs(p.value));
+        const long long v = std::fabs(p.value) < 1e9 ? std::llround(std::fabs(p.value)) : 0;
         L.thread_finishing = static_cast<int>(v / 10000 % 100);
         L.thread_chamfer = static_cast<int>(v / 100 % 100);
         L.thread_angle = static_cast<int>(v % 100);
@@ -699,7 +702,7 @@ void tool_word(MainState& st, const Block& block, const Word& t) {
   LatheStandardState& L = st.lathe_standard;
   InterpState& s = st.interp;
   Platform& ui = st.ui;
-  const long long v = std::llround(std::fabs(t.value));
+  const long long v = std::fabs(t.value) < 1e9 ? std::llround(std::fabs(t.value)) : 0;
   const int tool = static_cast<int>(v / 100 % 100), offset = static_cast<int>(v % 100);
   char shown[8];
   std::snprintf(shown, sizeof shown, "%04lld", v % 10000);
