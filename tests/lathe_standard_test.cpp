@@ -1,12 +1,13 @@
 // The standard reading of a lathe on small programs: the constructs of
 // real lathe programs, the single and the multiple repetitive cycles in a
 // run, time and length worked out by hand.
+#include "interpreter/lathe_standard.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "harness.h"
-#include "interpreter/lathe_standard.h"
 
 namespace kolvex {
 namespace {

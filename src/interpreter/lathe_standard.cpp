@@ -470,9 +470,9 @@ void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
       L.repeat_z = a.W.val();
       const Word r = written(block, 'R');
       // A count beyond what pattern_repeat accepts stays beyond it (0).
-      L.repeat_count = !r.given                                  ? 1
+      L.repeat_count = !r.given                          ? 1
                        : r.value >= 0.5 && r.value < 1e6 ? static_cast<int>(std::lround(r.value))
-                                                          : 0;
+                                                         : 0;
       L.repeat_given = true;
     } else {
       L.rough_depth = g == 71 ? a.U.val() : a.W.val();

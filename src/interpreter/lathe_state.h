@@ -13,9 +13,9 @@
 namespace kolvex {
 
 struct LatheStandardState {
-  int motion = 0;           // 0 1 2 3 32, or the single cycle 90 92 94
-  bool inch = false;        // G20
-  bool per_minute = false;  // G98 (G99, per revolution, at the start)
+  int motion = 0;              // 0 1 2 3 32, or the single cycle 90 92 94
+  bool inch = false;           // G20
+  bool per_minute = false;     // G98 (G99, per revolution, at the start)
   bool surface_speed = false;  // G96
   double feed = 0;             // F as written, in mm/min or mm/rev (inches converted)
   double spindle = 0;          // S as written: rev/min (G97) or surface speed (G96)
