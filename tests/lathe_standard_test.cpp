@@ -169,6 +169,17 @@ TEST(LatheStandard, RoughingThenFinishing) {
   EXPECT_EQ(h.z(), 2000);
 }
 
+// The one-block form: G71 P Q U W D F, the depth D in least increments.
+TEST(LatheStandard, RoughingInOneBlock) {
+  Lathe h;
+  h.redraw(
+      "G00 X42. Z2.\nG71 P10 Q20 U0.4 W0.1 D2000 F0.25\nN10 G00 X30.\nG01 Z-20. F0.1\n"
+      "N20 X42.\n");
+  // levels 19 and 17 as in the two-block form, no retract: 1 + 3 + 3 + 4
+  EXPECT_EQ(h.segs.size(), 11u);
+  EXPECT_FALSE(h.found("cycle-words"));
+}
+
 // What the cycles refuse, with a finding each; the run goes on.
 TEST(LatheStandard, CycleFindings) {
   struct C {
@@ -256,6 +267,18 @@ TEST(LatheStandard, ModalGroups) {
   EXPECT_TRUE(h.found("undrawn-g"));
   EXPECT_TRUE(h.found("unknown-g"));
   EXPECT_EQ(h.x(), 10000);
+}
+
+// The fast-feed colour sees a feed per revolution as mm/min at the spindle
+// speed: 0.2 x 1000 is slow, 6 x 1000 is fast (threshold 5000).
+TEST(LatheStandard, FastFeedPerRevolution) {
+  Lathe h;
+  h.redraw("G97 S1000\nG01 X10. F0.2\nX20. F6.\nG98 X30. F6000\n");
+  ASSERT_EQ(h.segs.size(), 3u);
+  const Color fast = h.st.settings.colors[color_fast_feed];
+  EXPECT_NE(h.segs[0].color, fast);
+  EXPECT_EQ(h.segs[1].color, fast);
+  EXPECT_EQ(h.segs[2].color, fast);
 }
 
 // In G20 dimension words are inches.

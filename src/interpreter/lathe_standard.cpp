@@ -292,6 +292,23 @@ Color tool_colour(const MainState& st) {
   return i < 0 ? st.settings.colors[0] : st.settings.colors[static_cast<std::size_t>(i)];
 }
 
+// A feed in mm/min: per revolution at the spindle speed where the move
+// starts (G96: the surface speed at that radius, up to the clamp). The
+// fast-feed colour compares it with its threshold, so F5. per revolution
+// at 1000 rev/min shows as the 5000 mm/min it is.
+double feed_per_minute(const MainState& st, double feed) {
+  const LatheStandardState& L = st.lathe_standard;
+  if (L.per_minute) return feed;
+  double rpm = L.spindle;
+  if (L.surface_speed) {
+    const double r = std::fabs(st.interp.start_pos[0]) / 1000;
+    const double v = L.spindle * (L.inch ? 0.3048 : 1);
+    rpm = r > 0 ? 1000 * v / (2 * PI * r) : L.speed_clamp;
+    if (L.speed_clamp > 0 && rpm > L.speed_clamp) rpm = L.speed_clamp;
+  }
+  return feed * rpm;
+}
+
 // Draws one move from the current position, with its time and length.
 void emit(MainState& st, const LathePass& m, double feed) {
   InterpState& s = st.interp;
@@ -312,7 +329,7 @@ void emit(MainState& st, const LathePass& m, double feed) {
       break;
     default:
       s.motion_mode = m.kind == PassKind::arc_cw ? 2 : m.kind == PassKind::arc_ccw ? 3 : 1;
-      if (L.per_minute && feed >= st.settings.fast_feed_threshold)
+      if (feed_per_minute(st, feed) >= st.settings.fast_feed_threshold)
         colour = st.settings.colors[color_fast_feed];
       break;
   }
@@ -515,11 +532,13 @@ void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
       r.error_code = "cycle-contour";
       r.message = g == 71 ? "ブロックPに X (U) がありません" : "ブロックPに Z (W) がありません";
     } else {
-      if (!L.rough_given)
+      // The one-block form writes the depth as D, in least increments.
+      const Word depth = dimension(block, 'D', L.inch);
+      if (!L.rough_given && !depth.given)
         note(st, Severity::warning, "cycle-words", "切込み量と逃げ量のブロックがありません",
              block.text());
       StockRemoval sr;
-      sr.depth = L.rough_depth;
+      sr.depth = depth.given ? depth.value : L.rough_depth;
       sr.retract = L.rough_retract;
       sr.allow_x = allow_x;
       sr.allow_z = allow_z;
