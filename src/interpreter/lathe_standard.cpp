@@ -341,11 +341,16 @@ void emit(MainState& st, const LathePass& m, double feed) {
     w.I = Word::of(-m.centre.x - s.start_pos[0]);
     w.J = Word::of(m.centre.z - s.start_pos[1]);
   }
+  // X and Z are absolute here whatever the classic setting says; the
+  // setting is left as it was for a run that goes back to the classic
+  // reading.
+  const double absolute = s.absolute_mode;
   s.absolute_mode = 1;
   L.move_feed = feed;
   L.move_threads = m.kind == PassKind::thread;
   move(st, w);
   L.move_threads = false;
+  s.absolute_mode = absolute;
   L.positioned = true;
 }
 
@@ -793,7 +798,8 @@ void lathe_standard_block(MainState& st, const Block& block) {
   const Word t = written(block, 'T');
   if (t.given) tool_word(st, block, t);
   const Word d = block.word_value('D');
-  if (d.nonzero()) ui.set_caption(Ctl::Label8, " D " + format_fixed(d.value, 0, 2));
+  // (the D of a cycle is its depth, no offset number)
+  if (d.nonzero() && c.cycle == 0) ui.set_caption(Ctl::Label8, " D " + format_fixed(d.value, 0, 2));
 
   const Axes a = read_axes(block, L.inch);
   if (c.dwell) {
