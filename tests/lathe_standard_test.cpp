@@ -85,7 +85,7 @@ TEST(LatheStandard, ToolAndOffset) {
 // 0.1 mm/rev, 100 m/min, clamp 1000 rev/min; the time is the integral of
 // dl / (f n(r)), here summed in small steps.
 TEST(LatheStandard, SurfaceSpeedFollowsTheDiameterUpToTheClamp) {
-  Lathe h("[Tool]\nChgtime=0\n[Feed]\nG00=5000\n");
+  Lathe h("[Tool]\nG00=5000\nChgtime=0\n");
   h.redraw("G50 S1000\nG96 S100\nG00 X100. Z0\nG01 X0 F0.1\n");
   double minutes = 0;
   const int n = 200000;
@@ -142,7 +142,7 @@ TEST(LatheStandard, TurningCycleOnlyWithAxisWords) {
 // G92 threads are drawn as threads and timed at the lead: 22 mm at 1.5 mm
 // per revolution and 500 rev/min.
 TEST(LatheStandard, ThreadingCycleAtTheLead) {
-  Lathe h("[Feed]\nG00=5000\n[Tool]\nChgtime=0\n");
+  Lathe h("[Tool]\nG00=5000\nChgtime=0\n");
   h.redraw("G97 S500\nG00 X30. Z2.\nG98\nG92 X28. Z-20. F1.5\n");
   ASSERT_EQ(h.segs.size(), 5u);
   EXPECT_EQ(h.segs[2].style, LineStyle::dashdotdot);
@@ -167,6 +167,17 @@ TEST(LatheStandard, RoughingThenFinishing) {
   EXPECT_NEAR(h.segs[2].v2, -19900, 1e-6);
   EXPECT_EQ(h.x(), 50000);
   EXPECT_EQ(h.z(), 2000);
+}
+
+// The roughing cuts at the F of the G71 block (0.25), G70 at the F inside
+// its contour (0.1); 1000 rev/min, rapids too fast to count.
+TEST(LatheStandard, RoughingAndFinishingFeeds) {
+  Lathe h("[Tool]\nG00=1E15\nChgtime=0\n");
+  h.redraw(
+      "G97 S1000\nG00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X30.\n"
+      "G01 Z-20. F0.1\nN20 X42.\nG70 P10 Q20\n");
+  const double roughing = 2 * (21.9 + 0.5 * std::sqrt(2.0)) + 22 + 6;
+  EXPECT_NEAR(h.st.interp.machining_time, roughing / 250 + 28.0 / 100, 1e-9);
 }
 
 // The one-block form: G71 P Q U W D F, the depth D in least increments.
@@ -226,7 +237,7 @@ TEST(LatheStandard, ContourBeforeItsCycle) {
 
 // G76 from the hand table: eight passes, each one thread segment.
 TEST(LatheStandard, MultipleThreading) {
-  Lathe h("[Feed]\nG00=5000\n[Tool]\nChgtime=0\n");
+  Lathe h("[Tool]\nG00=5000\nChgtime=0\n");
   h.redraw("G97 S500\nG00 X32. Z5.\nG76 P020060 Q100 R0.05\nG76 X28.16 Z-20. P920 Q350 F1.5\n");
   EXPECT_EQ(h.segs_of(LineStyle::dashdotdot), 8u);
   EXPECT_NEAR(h.st.interp.machining_length, 8 * 25, 1e-9);
