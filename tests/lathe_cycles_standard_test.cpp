@@ -104,6 +104,64 @@ TEST(LatheCycleGeometry, StockRemovalArc) {
   EXPECT_EQ(r.passes[8].centre, (LathePoint{20000, -5000}));
 }
 
+// A shaft with a chamfer, a fillet (G02 R5.), a taper and shoulders,
+// roughed 2 mm a side with U0.4 W0.1 from X62. Z2.: ten levels, radius 29
+// down to 11 (9 is past the shifted bottom 10.2). Where each cut ends is
+// found here on its own: bisection along the shifted contour, the fillet
+// walked by its angle.
+TEST(LatheCycleGeometry, StockRemovalShaftAgainstBisection) {
+  const Contour c{rapid(10000, 2000),
+                  line(10000, 0),
+                  line(12000, -2000),
+                  line(12000, -20000),
+                  {K::arc_cw, {17000, -25000}, {17000, -20000}},
+                  line(20000, -25000),
+                  line(20000, -45000),
+                  line(25000, -55000),
+                  line(25000, -70000),
+                  line(31000, -70000)};
+  StockRemoval p;
+  p.depth = 2000;
+  p.retract = 500;
+  p.allow_x = 200;
+  p.allow_z = 100;
+  // The shifted contour as points of a parameter: element i, t in [0, 1].
+  auto point = [&](std::size_t i, double t) {
+    const LathePoint a = c[i - 1].end, b = c[i].end;
+    if (c[i].kind != K::arc_cw)
+      return LathePoint{a.x + t * (b.x - a.x) + 200, a.z + t * (b.z - a.z) + 100};
+    // the fillet: centre (17, -20), from -90 degrees clockwise to -180
+    const double angle = -3.14159265358979323846 / 2 * (1 + t);
+    return LathePoint{17000 + 5000 * std::sin(angle) + 200, -20000 + 5000 * std::cos(angle) + 100};
+  };
+  auto crossing = [&](double level) {
+    for (std::size_t i = 1; i < c.size(); ++i) {
+      if (point(i, 1).x < level) continue;  // x rises along this contour
+      double lo = 0, hi = 1;
+      for (int k = 0; k < 200; ++k) {
+        const double mid = (lo + hi) / 2;
+        (point(i, mid).x < level ? lo : hi) = mid;
+      }
+      return point(i, hi).z;
+    }
+    return 0.0;
+  };
+  std::vector<Row> rows;
+  for (double level = 29000; level > 10200; level -= 2000) {
+    const double z = crossing(level);
+    rows.push_back({K::rapid, level, 2000});
+    rows.push_back({K::feed, level, z});
+    rows.push_back({K::feed, level + 500, z + 500});
+    rows.push_back({K::rapid, level + 500, 2000});
+  }
+  EXPECT_EQ(rows.size(), 40u);
+  for (std::size_t i = 0; i < c.size(); ++i)
+    rows.push_back({c[i].kind, c[i].end.x + 200, c[i].end.z + 100});
+  rows.push_back({K::rapid, 31000, 2000});
+  const CycleResult r = stock_removal({31000, 2000}, c, p);
+  expect_passes(r, rows);
+}
+
 // G72 W2. R0.5 from X60. Z2., block P G00 Z-6., then X10. and Z1.: levels
 // at Z0, -2, -4 (Z-6 is the bottom), each fed in X to the radius 5 and
 // backed off to radius 5.5, 0.5 towards the start in Z.
