@@ -372,7 +372,8 @@ void build_n_index(MainState& st) {
   for (;;) {
     const std::size_t start = st.file.position();
     const bool at_end = st.file.read_block(line);
-    const Word n = Block(line).word_value('N');
+    const Block b(line);
+    const Word n = written(b, 'N');  // N10. is N10, as P10 names it
     if (n.given) L.n_index.push_back({n.value, start, st.file.position()});
     if (at_end) break;
   }
