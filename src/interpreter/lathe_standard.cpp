@@ -333,7 +333,13 @@ void emit(MainState& st, const LathePass& m, double feed) {
         colour = st.settings.colors[color_fast_feed];
       break;
   }
-  st.path->pen({style, width, colour});
+  // The pen only when it changes: in this reading nothing else sets one,
+  // and the run's start forgets the last.
+  if (!L.pen_set || L.pen.style != style || L.pen.width != width || L.pen.colour != colour) {
+    L.pen = {style, width, colour};
+    L.pen_set = true;
+    st.path->pen(L.pen);
+  }
   BlockWords w;
   w.X = Word::of(-m.end.x);
   w.Y = Word::of(m.end.z);

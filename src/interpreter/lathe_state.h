@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "interpreter/path_sink.h"
+
 namespace kolvex {
 
 struct LatheStandardState {
@@ -23,6 +25,10 @@ struct LatheStandardState {
   int tool = -1;               // tool number in force; -1 none yet
   int cutter_comp = 40;        // 40, 41, 42: kept, not drawn
   bool positioned = false;     // the run has moved or set its coordinates
+
+  // The pen last handed to the path sink in this run.
+  Pen pen;
+  bool pen_set = false;
 
   // The feed of the move being charged: the thread lead for threads.
   double move_feed = 0;
