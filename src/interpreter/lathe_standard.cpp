@@ -604,7 +604,10 @@ void finishing_cycle(MainState& st, const Block& block) {
   L.finishing = false;
   st.file.set_position(saved);
   st.stats.current_block_offset = saved_offset;
-  if (!st.run.stop_requested) emit(st, {PassKind::rapid, start, {}}, 0);
+  if (st.run.stop_requested) return;
+  // The return to the start point belongs to the G70 block again.
+  st.path->block({saved_offset, st.calls.data(), st.calls.size()});
+  emit(st, {PassKind::rapid, start, {}}, 0);
 }
 
 void peck_or_thread_cycle(MainState& st, const Block& block, int g, const Axes& a) {
