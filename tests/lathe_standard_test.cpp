@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "harness.h"
+#include "view/pick.h"
 
 namespace kolvex {
 namespace {
@@ -167,6 +168,26 @@ TEST(LatheStandard, RoughingThenFinishing) {
   EXPECT_NEAR(h.segs[2].v2, -19900, 1e-6);
   EXPECT_EQ(h.x(), 50000);
   EXPECT_EQ(h.z(), 2000);
+}
+
+// A roughing pass picks as its G71 block, G70's contour as the contour's
+// own line (plan view: 1 mm = 100 twips, origin at canvas (5000, 5000)).
+TEST(LatheStandard, PickNamesTheCycleOrTheContourLine) {
+  Lathe h;
+  h.st.view.scale = 0.1;
+  h.st.view.offset_x = 5000;
+  h.st.view.offset_y = 5000;
+  h.redraw(
+      "G00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X30.\n"
+      "G01 Z-20. F0.1\nN20 X42.\nG70 P10 Q20\n");
+  auto at = [](double mm) { return static_cast<float>(5000 + 100 * mm); };
+  auto up = [](double mm) { return static_cast<float>(5000 - 100 * mm); };
+  PickResult r = pick(h.st, at(-19), up(-10), 5);  // the cut at radius 19
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.line, 3u);
+  r = pick(h.st, at(-15), up(-10), 5);  // G70 along radius 15
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.line, 5u);
 }
 
 // The roughing cuts at the F of the G71 block (0.25), G70 at the F inside
