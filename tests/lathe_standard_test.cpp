@@ -313,6 +313,26 @@ TEST(LatheStandard, FastFeedPerRevolution) {
   EXPECT_EQ(h.segs[2].color, fast);
 }
 
+// Cycle words no program means (depths of a micrometre over 1E300 mm,
+// counts of a billion, contours that are no contour): the run ends, with
+// findings, and draws no coordinate that is not a number.
+TEST(LatheStandard, AbsurdCycleWordsEndTheRun) {
+  Lathe h;
+  h.redraw(
+      "G00 X1E300 Z2.\nG71 U0.002 R0.5\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X-1E300\n"
+      "G01 Z-1E300\nN20 X1E300\nG73 U1E300 W0 R999999999\nG73 P10 Q20\nG20\n"
+      "G76 P999999999999 Q1 R0\nG76 X1E305 Z-1E305 P1 Q1 F0.0001\nG74 R1\n"
+      "G74 X1E300 Z-1E300 P1 Q1 F0.1\nG75 R1\nG75 X-1E300 Z1E300 P0 Q0\nG70 P20 Q10\n"
+      "N30 G70 P30 Q30\nG90 X1E300 Z-1E300 R1E300\nG96 S1E300\nG50 S1E-300\nG01 X0 F1E-300\n"
+      "G02 X5. Z5. R1E-300\nG03 X5. Z5. I1E300 K-1E300\nG21 G00 X10. Z10.\n");
+  EXPECT_FALSE(h.st.run.running);
+  EXPECT_GT(h.st.findings.total(), 3);
+  for (const SegmentRecord& g : h.segs)
+    ASSERT_FALSE(std::isnan(g.h1) || std::isnan(g.v1) || std::isnan(g.h2) || std::isnan(g.v2));
+  EXPECT_EQ(h.x(), 5000);
+  EXPECT_EQ(h.z(), 10000);
+}
+
 // In G20 dimension words are inches.
 TEST(LatheStandard, InchWords) {
   Lathe h;
