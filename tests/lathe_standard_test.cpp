@@ -298,6 +298,9 @@ TEST(LatheStandard, ModalGroups) {
   h.redraw("G21 G99 G01 X20. Z0 F0.2\nG12.1\nG5\n");
   EXPECT_TRUE(h.found("undrawn-g"));
   EXPECT_TRUE(h.found("unknown-g"));
+  EXPECT_FALSE(h.found("lathe-plane"));
+  h.redraw("G17 G00 X20.\n");
+  EXPECT_TRUE(h.found("lathe-plane"));
   EXPECT_EQ(h.x(), 10000);
 }
 

@@ -211,8 +211,14 @@ Codes read_g_codes(MainState& st, const Block& block) {
         if (g == 50) c.coordinates = true;
         if (g >= 70 && g <= 76) c.cycle = g;
         break;
+      case 16:
+        if (g != 18)
+          note(st, Severity::info, "lathe-plane",
+               "旋盤は G18 (Z-X 平面) で描きます (" + g_text(v) + " の平面では描きません)",
+               block.text());
+        break;
       default:
-        break;  // the plane (G18 is what a lathe draws), G67, G80
+        break;  // G67, G80: nothing to draw or cancel
     }
   }
   return c;
