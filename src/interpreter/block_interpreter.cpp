@@ -63,6 +63,7 @@ void start_of_run_reset(MainState& st) {
   s.return_level_mode = 98;
   s.lathe_cycle = 0;
   s.shown_spindle_speed = 0;
+  s.standard = StandardState{};
 
   Platform& ui = st.ui;
   ui.set_caption(Ctl::Label1, "0 ");
