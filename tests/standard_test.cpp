@@ -34,8 +34,8 @@ std::set<std::string> codes_of(const Harness& h) {
 
 void check(const Case& c, bool standard = true) {
   // Absolute at the start of a run, as the G90 of a control's reset state.
-  Harness h(std::string("[Gcode]\nGroupe03=1\n[Kolvex]\nDialect=") + (standard ? "1" : "0") +
-            "\n" + c.ini);
+  Harness h(std::string("[Gcode]\nGroupe03=1\n[Kolvex]\nDialect=") + (standard ? "1" : "0") + "\n" +
+            c.ini);
   h.plan_view();
   h.redraw(c.program);
   const InterpState& s = h.st.interp;
@@ -91,8 +91,7 @@ TEST(StandardReading, DecimalPointsAndDwell) {
 
 TEST(StandardReading, PlanesHelicesAndRadii) {
   const Case cases[] = {
-      {"G18 G02 runs Z to X: a quarter", "", "G18G02X5.Z-5.I5.F100.\n", 5, 0, -5, 2.5 * pi, -1,
-       ""},
+      {"G18 G02 runs Z to X: a quarter", "", "G18G02X5.Z-5.I5.F100.\n", 5, 0, -5, 2.5 * pi, -1, ""},
       {"G18 G03: three quarters", "", "G18G03X5.Z-5.I5.F100.\n", 5, 0, -5, 7.5 * pi, -1, ""},
       {"G19 G02: three quarters", "", "G19G02Y5.Z-5.J5.F100.\n", 0, 5, -5, 7.5 * pi, -1, ""},
       {"G19 G03: a quarter", "", "G19G03Y5.Z-5.J5.F100.\n", 0, 5, -5, 2.5 * pi, -1, ""},
@@ -103,10 +102,10 @@ TEST(StandardReading, PlanesHelicesAndRadii) {
       {"R quarter", "", "G03X5.Y5.R5.F100.\n", 5, 5, 0, 2.5 * pi, -1, ""},
       {"R three quarters", "", "G03X5.Y5.R-5.F100.\n", 5, 5, 0, 7.5 * pi, -1, ""},
       {"radius off by 0.2 mm", "", "G02X10.Y0I5.1F100.\n", 10, 0, 0, 5 * pi, -1, "arc-radius"},
-      {"radius within the tolerance", "", "G02X10.Y0I5.005F100.\n", 10, 0, 0, 5.005 * pi - 0.005 * pi,
+      {"radius within the tolerance", "", "G02X10.Y0I5.005F100.\n", 10, 0, 0,
+       5.005 * pi - 0.005 * pi, -1, ""},
+      {"the tolerance is a setting", "ArcTolerance=0.5\n", "G02X10.Y0I5.1F100.\n", 10, 0, 0, 5 * pi,
        -1, ""},
-      {"the tolerance is a setting", "ArcTolerance=0.5\n", "G02X10.Y0I5.1F100.\n", 10,
-       0, 0, 5 * pi, -1, ""},
   };
   for (const Case& c : cases) check(c);
 }
@@ -115,8 +114,7 @@ TEST(StandardReading, Inches) {
   const Case cases[] = {
       {"G20 dimension words and F", "", "G20G91G01X1.F10.\n", 25.4, 0, 0, 25.4, 0.1,
        "inch-program"},
-      {"G20 least increment", "", "G20G91G01X10000F10.\n", 25.4, 0, 0, 25.4, 0.1,
-       "inch-program"},
+      {"G20 least increment", "", "G20G91G01X10000F10.\n", 25.4, 0, 0, 25.4, 0.1, "inch-program"},
       {"back to G21", "", "G20G91G01X1.F10.\nG21X1.F100.\n", 26.4, 0, 0, 26.4, 0.11,
        "inch-program"},
   };
@@ -136,12 +134,12 @@ TEST(StandardReading, CoordinateSystems) {
       {"G92 sets the position", "", "G90G01X10.F100.\nG92X0\nG01X5.\n", 5, 0, 0, 15, -1, ""},
       {"G52 shifts", "", "G52X10.\nG90G01X0F100.\n", 0, 0, 0, 10, -1, ""},
       {"G28 G91 Z0 goes to the work zero", "", "G00Z10.X5.\nG28G91Z0\n", 5, 0, 0, 0, -1, ""},
-      {"G28 through the intermediate point", "[Refpos]\nZpos=100\n",
-       "G90G00Z10.\nG28Z50.\n", 0, 0, 100, 0, -1, ""},
-      {"G30 to the second reference point", "Ref2Z=50\n", "G90G00Z10.\nG30G91Z0\n",
-       0, 0, 50, 0, -1, ""},
-      {"G30 defaults to the first point", "[Refpos]\nZpos=70\n", "G90G00Z10.\nG30G91Z0\n", 0, 0,
-       70, 0, -1, ""},
+      {"G28 through the intermediate point", "[Refpos]\nZpos=100\n", "G90G00Z10.\nG28Z50.\n", 0, 0,
+       100, 0, -1, ""},
+      {"G30 to the second reference point", "Ref2Z=50\n", "G90G00Z10.\nG30G91Z0\n", 0, 0, 50, 0, -1,
+       ""},
+      {"G30 defaults to the first point", "[Refpos]\nZpos=70\n", "G90G00Z10.\nG30G91Z0\n", 0, 0, 70,
+       0, -1, ""},
   };
   for (const Case& c : cases) check(c);
 }
@@ -157,26 +155,24 @@ TEST(StandardReading, CompensationIsStateNotPath) {
 TEST(StandardReading, CannedCycles) {
   const Case cases[] = {
       {"G81 G99 stays at R", "", "G00Z10.\nG90G99G81X10.Y0Z-5.R2.F100.\n", 10, 0, 2, 7, -1, ""},
-      {"G81 G98 back to the initial level", "", "G00Z10.\nG90G98G81X10.Y0Z-5.R2.F100.\n", 10, 0,
-       10, 7, -1, ""},
+      {"G81 G98 back to the initial level", "", "G00Z10.\nG90G98G81X10.Y0Z-5.R2.F100.\n", 10, 0, 10,
+       7, -1, ""},
       {"G91 K3: three holes", "", "G00Z10.\nG91G81X10.Z-7.R-8.K3F100.\n", 30, 0, 10, 21, -1, ""},
-      {"G90 K2 drills one hole twice", "", "G00Z10.\nG90G81X10.Z-5.R2.K2F100.\n", 10, 0, 10, 14,
-       -1, ""},
-      {"L repeats as K", "", "G00Z10.\nG91G81X10.Z-7.R-8.L2F100.\n", 20, 0, 10, 14, -1, ""},
-      {"K0 stores the data only", "", "G00Z10.\nG90G81X10.Z-5.R2.K0F100.\n", 0, 0, 10, 0, -1,
+      {"G90 K2 drills one hole twice", "", "G00Z10.\nG90G81X10.Z-5.R2.K2F100.\n", 10, 0, 10, 14, -1,
        ""},
+      {"L repeats as K", "", "G00Z10.\nG91G81X10.Z-7.R-8.L2F100.\n", 20, 0, 10, 14, -1, ""},
+      {"K0 stores the data only", "", "G00Z10.\nG90G81X10.Z-5.R2.K0F100.\n", 0, 0, 10, 0, -1, ""},
       {"G83 pecks", "", "G00Z10.\nG90G98G83X0Y0Z-10.R0Q4.F100.\n", 0, 0, 10, 10.508, -1, ""},
       {"G73 pecks", "", "G00Z10.\nG90G98G73X0Y0Z-10.R0Q4.F100.\n", 0, 0, 10, 10.508, -1, ""},
-      {"peck retract is a setting", "PeckRetract=1\n",
-       "G00Z10.\nG90G98G73X0Y0Z-10.R0Q4.F100.\n", 0, 0, 10, 12, -1, ""},
+      {"peck retract is a setting", "PeckRetract=1\n", "G00Z10.\nG90G98G73X0Y0Z-10.R0Q4.F100.\n", 0,
+       0, 10, 12, -1, ""},
       {"G85 feeds out", "", "G00Z10.\nG90G99G85X0Y0Z-5.R2.F100.\n", 0, 0, 2, 14, -1, ""},
       {"G84 feeds out", "", "G00Z10.\nG90G98G84X0Y0Z-5.R2.F100.\n", 0, 0, 10, 14, -1, ""},
       {"G86 rapids out", "", "G00Z10.\nG90G98G86X0Y0Z-5.R2.F100.\n", 0, 0, 10, 7, -1, ""},
-      {"the cycle is modal", "", "G00Z10.\nG90G99G81X0Y0Z-5.R2.F100.\nX10.\nY10.\n", 10, 10, 2,
-       21, -1, ""},
+      {"the cycle is modal", "", "G00Z10.\nG90G99G81X0Y0Z-5.R2.F100.\nX10.\nY10.\n", 10, 10, 2, 21,
+       -1, ""},
       {"G80 cancels", "", "G00Z10.\nG90G99G81X0Y0Z-5.R2.F100.\nG80\nX10.\n", 10, 0, 2, 7, -1, ""},
-      {"G01 cancels", "", "G00Z10.\nG90G99G81X0Y0Z-5.R2.F100.\nG01X10.\n", 10, 0, 2, 17, -1,
-       ""},
+      {"G01 cancels", "", "G00Z10.\nG90G99G81X0Y0Z-5.R2.F100.\nG01X10.\n", 10, 0, 2, 17, -1, ""},
       {"P dwells at the bottom", "", "G00Z10.\nG90G82X0Y0Z-5.R2.P600F100.\n", 0, 0, 10, 7,
        7.0 / 100 + 0.01 + (10 + 8 + 15) / 5000.0, ""},
   };
@@ -195,19 +191,19 @@ TEST(StandardReading, CannedCyclePecksAreDrawn) {
 TEST(StandardReading, ProgramsInAFile) {
   const Case cases[] = {
       {"a subprogram before the main program", "",
-       "%\nO1000\nG91G01X1.F100.\nM99\n%\nO0001\nG90G00X0Y0Z0\nM98P00031000\nG90\nM30\n%\n", 3,
-       0, 0, 3, -1, ""},
+       "%\nO1000\nG91G01X1.F100.\nM99\n%\nO0001\nG90G00X0Y0Z0\nM98P00031000\nG90\nM30\n%\n", 3, 0,
+       0, 3, -1, ""},
       {"P with L", "", "O1\nM98P1000L2\nM30\nO1000\nG91G01X1.F100.\nM99\n", 2, 0, 0, 2, -1, ""},
-      {"a subprogram after M30", "", "O1\nM98P1000\nG01Y1.\nM30\nO1000\nG91G01X1.F100.\nM99\n",
-       1, 1, 0, 2, -1, ""},
+      {"a subprogram after M30", "", "O1\nM98P1000\nG01Y1.\nM30\nO1000\nG91G01X1.F100.\nM99\n", 1,
+       1, 0, 2, -1, ""},
       {"a missing subprogram", "", "O1\nM98P5555\nG01X1.F100.\nM30\n", 1, 0, 0, 1, -1,
        "missing-subprogram"},
       {"M99 in the main program ends the run", "", "G01X1.F100.\nM99\nG01X5.\n", 1, 0, 0, 1, -1,
        "main-m99"},
       {"M02 ends the run", "", "G01X1.F100.\nM02\nG01X5.\n", 1, 0, 0, 1, -1, ""},
       {"M99 P returns to a sequence number", "",
-       "O1\nG90G00X0\nM98P2\nN10G01X5.F100.\nM30\nN20G01X7.F100.\nM30\nO2\nG00Y1.\nM99P20\n", 7,
-       1, 0, 7, -1, ""},
+       "O1\nG90G00X0\nM98P2\nN10G01X5.F100.\nM30\nN20G01X7.F100.\nM30\nO2\nG00Y1.\nM99P20\n", 7, 1,
+       0, 7, -1, ""},
       {"all programs end with M99: the first is the main one", "",
        "O1\nG91G01X1.F100.\nM98P2\nM99\nO2\nG91G01Y1.F100.\nM99\n", 1, 1, 0, 2, -1, "main-m99"},
   };
@@ -216,8 +212,9 @@ TEST(StandardReading, ProgramsInAFile) {
 
 TEST(StandardReading, MacroStatementsAreSkipped) {
   Harness h("[Kolvex]\nDialect=1\n");
-  h.redraw("#100=1\nG00X#100\nIF[#1EQ1]GOTO10\nWHILE[#1LT3]DO1\nEND1\nG65P9000A1.\n"
-           "M98P#144\nG01X5.F100.\n");
+  h.redraw(
+      "#100=1\nG00X#100\nIF[#1EQ1]GOTO10\nWHILE[#1LT3]DO1\nEND1\nG65P9000A1.\n"
+      "M98P#144\nG01X5.F100.\n");
   EXPECT_DOUBLE_EQ(h.st.interp.start_pos[0], 5000);
   EXPECT_DOUBLE_EQ(h.st.interp.machining_length, 5);
   ASSERT_EQ(h.st.findings.kept().size(), 7u);

@@ -21,8 +21,7 @@ bool standard_centre(const MainState& st) {
 
 void standard_note(MainState& st, Severity severity, std::string_view code,
                    std::string_view message) {
-  st.findings.add(st.stats.current_block_offset, severity, code, message,
-                  st.interp.standard.block);
+  st.findings.add(st.stats.current_block_offset, severity, code, message, st.interp.standard.block);
 }
 
 void standard_update_origin(MainState& st) {
@@ -229,9 +228,8 @@ void motion_stage(MainState& st, const Block& block, const WrittenBlock& w, cons
     return;
   }
   if (c.one_shot[28] || c.one_shot[30]) {
-    reference_return(st, a,
-                     c.one_shot[28] ? st.settings.reference_point
-                                    : st.settings.second_reference_point);
+    reference_return(
+        st, a, c.one_shot[28] ? st.settings.reference_point : st.settings.second_reference_point);
     return;
   }
   if (c.one_shot[53]) {

@@ -103,8 +103,7 @@ void standard_cycle(MainState& st, const Block& block, const WrittenBlock& w, co
         pecks(k, cycle == 83, r_level, bottom, ss.cycle_q, d);
       else
         k.go(bottom, false);
-      if (ss.cycle_p > 0 && cycle != 73 && cycle != 83 && cycle != 81 && cycle != 85 &&
-          cycle != 86)
+      if (ss.cycle_p > 0 && cycle != 73 && cycle != 83 && cycle != 81 && cycle != 85 && cycle != 86)
         charge_dwell(st, ss.cycle_p);
       const bool feed_out = cycle == 74 || cycle == 84 || cycle == 85 || cycle == 89;
       if (feed_out) {

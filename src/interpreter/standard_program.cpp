@@ -124,9 +124,9 @@ Result call(Run& r, const WrittenBlock& w) {
     return {};
   }
   if (static_cast<int>(st.calls.size()) >= st.max_call_depth) {
-    st.ui.message_box("サブプログラムの呼び出しが " + std::to_string(st.max_call_depth) +
-                      " 段を超えたため描画を中止しました: " +
-                      std::string(st.interp.standard.block));
+    st.ui.message_box(
+        "サブプログラムの呼び出しが " + std::to_string(st.max_call_depth) +
+        " 段を超えたため描画を中止しました: " + std::string(st.interp.standard.block));
     st.run.stop_requested = true;
     return {Outcome::end_of_run};
   }
@@ -184,9 +184,9 @@ Result run_range(Run& r, const Program& p, bool main_program) {
         if (next == std::string::npos) {
           st.stats.current_block_offset = offset;
           st.interp.standard.block = r.last;
-          standard_note(st, Severity::error, "missing-sequence",
-                        "戻り先のシーケンス番号 N" + format_general(c.sequence, 15) +
-                            " がありません");
+          standard_note(
+              st, Severity::error, "missing-sequence",
+              "戻り先のシーケンス番号 N" + format_general(c.sequence, 15) + " がありません");
           next = after;
         }
       }

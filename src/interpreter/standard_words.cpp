@@ -54,8 +54,10 @@ void read_written_block(std::string_view t, WrittenBlock& out) {
     const std::size_t num_start = j;
     bool point = false, digits = false;
     while (j < n && (digit(t[j]) || (t[j] == '.' && !point))) {
-      if (t[j] == '.') point = true;
-      else digits = true;
+      if (t[j] == '.')
+        point = true;
+      else
+        digits = true;
       ++j;
     }
     if (!digits) {
