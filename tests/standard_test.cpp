@@ -204,6 +204,8 @@ TEST(StandardReading, ProgramsInAFile) {
       {"M99 P returns to a sequence number", "",
        "O1\nG90G00X0\nM98P2\nN10G01X5.F100.\nM30\nN20G01X7.F100.\nM30\nO2\nG00Y1.\nM99P20\n", 7, 1,
        0, 7, -1, ""},
+      {"M99 P back before the call ends the run", "",
+       "O1\nN10G91G01X1.F100.\nM98P2\nM30\nO2\nM99P10\n", 1, 0, 0, 1, -1, "m99-loop"},
       {"all programs end with M99: the first is the main one", "",
        "O1\nG91G01X1.F100.\nM98P2\nM99\nO2\nG91G01Y1.F100.\nM99\n", 1, 1, 0, 2, -1, "main-m99"},
   };

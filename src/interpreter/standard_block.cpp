@@ -137,8 +137,8 @@ void status_words(MainState& st, const WrittenBlock& w) {
   StandardState& ss = s.standard;
   if (w.given('F')) {
     ss.feed = w['F'].value * (ss.inch ? 25.4 : 1);
-    const double f = w['F'].value;
-    ui.set_caption(Ctl::Label10, " F " + format_fixed(f, f == std::floor(f) ? 0 : 3, 1, true));
+    // As written: F1500. shows 1500, F0.15 (per revolution) 0.15.
+    ui.set_caption(Ctl::Label10, " F " + format_general(w['F'].value, 7));
   }
   if (w.given('T') && w['T'].value != 0) {
     ui.set_caption(Ctl::Label7, " T " + format_fixed(w['T'].value, 0, 2));

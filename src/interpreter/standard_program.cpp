@@ -188,6 +188,14 @@ Result run_range(Run& r, const Program& p, bool main_program) {
               st, Severity::error, "missing-sequence",
               "戻り先のシーケンス番号 N" + format_general(c.sequence, 15) + " がありません");
           next = after;
+        } else if (next < after) {
+          // Back to the call or before it: the control would go round for
+          // ever; the drawing ends here.
+          st.stats.current_block_offset = offset;
+          st.interp.standard.block = r.last;
+          standard_note(st, Severity::warning, "m99-loop",
+                        "M99 P で呼び出しより前に戻るため繰り返しが終わりません（描画はここまで）");
+          return {Outcome::end_of_run};
         }
       }
       st.file.set_position(next);
