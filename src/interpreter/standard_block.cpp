@@ -8,6 +8,7 @@
 #include "interpreter/motion.h"
 #include "interpreter/runner.h"
 #include "interpreter/standard_cycles.h"
+#include "interpreter/standard_modal.h"
 #include "interpreter/standard_motion.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
@@ -41,48 +42,6 @@ namespace {
 
 bool checked(const MainState& st, Ctl c) {
   return st.ui.check_value(c) == 1;
-}
-
-std::string g_text(double v) {
-  return "G" + format_general(v, 6);
-}
-
-// The codes of one block, by modal group (0: none in the block) and the
-// one-shot codes, after the findings on codes the reading passes over.
-struct BlockCodes {
-  GNumber group[32]{};
-  bool in_group[32]{};
-  bool one_shot[100]{};  // by whole number: G04, G28, G30, G52, G53, G92, ...
-};
-
-void sort_codes(MainState& st, const WrittenBlock& w, BlockCodes& codes) {
-  bool conflict_noted = false;
-  for (int i = 0; i < w.g_count; ++i) {
-    GNumber n;
-    const GCodeInfo* info = g_number_of(w.g[i], n) ? find_g_code(Machine::centre, n) : nullptr;
-    if (!info) {
-      standard_note(st, Severity::warning, "unknown-g",
-                    "未定義のGコード " + g_text(w.g[i]) + " は無視します");
-      continue;
-    }
-    if (!info->standard) {
-      standard_note(st, Severity::warning, "undrawn-g",
-                    "Gコード " + g_text(w.g[i]) + " は制御装置どおりには描画されません");
-      continue;
-    }
-    const auto g = static_cast<std::size_t>(info->group);
-    if (g == 0) {
-      codes.one_shot[n.whole] = true;
-    } else if (g < 32) {
-      if (codes.in_group[g] && !conflict_noted) {
-        standard_note(st, Severity::warning, "modal-conflict",
-                      "同じグループのGコードが1ブロックに複数あります（後のものが有効）");
-        conflict_noted = true;
-      }
-      codes.in_group[g] = true;
-      codes.group[g] = n;
-    }
-  }
 }
 
 void apply_modal_codes(MainState& st, const BlockCodes& c) {
@@ -277,7 +236,7 @@ void standard_block_interpret(MainState& st, const Block& block, const WrittenBl
   }
 
   BlockCodes codes;
-  sort_codes(st, w, codes);
+  sort_g_codes(st, w, Machine::centre, codes);
   apply_modal_codes(st, codes);
   status_words(st, w);
   motion_stage(st, block, w, codes);
