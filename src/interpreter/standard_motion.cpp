@@ -108,8 +108,14 @@ void standard_arc(MainState& st, const WrittenBlock& w, const Triple& target, Co
     ca = sa + dimension_units(w[p.ia], ss.inch);
     cb = sb + dimension_units(w[p.ib], ss.inch);
   }
-  const double rs = std::hypot(sa - ca, sb - cb), re = std::hypot(ea - ca, eb - cb);
+  const double rs = std::hypot(sa - ca, sb - cb);
+  double re = std::hypot(ea - ca, eb - cb);
   if (!noted && std::fabs(rs - re) > tolerance) note_radius(st, std::fabs(rs - re));
+  // A difference below the least increment is the rounding of the
+  // program's numbers: a circle, which the view can draw without computing
+  // every chord.
+  const double along = (rs + re) / 2;
+  if (std::fabs(rs - re) < 1) re = rs;
   const double ts = std::atan2(sb - cb, sa - ca), te = std::atan2(eb - cb, ea - ca);
   double sweep = ccw ? te - ts : ts - te;
   const double full = 2 * PI;
@@ -137,9 +143,8 @@ void standard_arc(MainState& st, const WrittenBlock& w, const Triple& target, Co
   }
   // The helix length; a radius changing within the tolerance changes it
   // by far less than its rounding.
-  const double along = (rs + re) / 2 * sweep;
   const double rise = target[p.n] - start[p.n];
-  standard_charge(st, std::hypot(along, rise), false);
+  standard_charge(st, std::hypot(along * sweep, rise), false);
   s.start_pos = target;
   s.end_pos = target;
 }
