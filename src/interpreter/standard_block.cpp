@@ -12,7 +12,6 @@
 #include "interpreter/standard_motion.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
-#include "view/plotting.h"
 
 namespace kolvex {
 
@@ -101,6 +100,7 @@ void status_words(MainState& st, const WrittenBlock& w) {
   }
   if (w.given('T') && w['T'].value != 0) {
     ui.set_caption(Ctl::Label7, " T " + format_fixed(w['T'].value, 0, 2));
+    st.path->tool_change(w['T'].value);
     charge_tool_change(st);
     ++st.stats.tool_changes;
     if (checked(st, Ctl::Check4)) {
@@ -145,22 +145,21 @@ Triple target_of(const MainState& st, const Axes& a) {
   return t;
 }
 
-Color rapid_pen(MainState& st) {
-  set_pen(st, LineStyle::dot, 1);
-  return st.settings.colors[color_rapid];
+void rapid_pen(MainState& st) {
+  st.path->pen({LineStyle::dot, 1, st.settings.colors[color_rapid]});
 }
 
 // G28 / G30: through the intermediate point to a reference point, only
 // the named axes.
 void reference_return(MainState& st, const Axes& a, const std::array<double, 3>& point_mm) {
   InterpState& s = st.interp;
-  const Color colour = rapid_pen(st);
+  rapid_pen(st);
   const Triple middle = target_of(st, a);
-  standard_line(st, middle, true, colour);
+  standard_line(st, middle, true);
   Triple home = s.start_pos;
   for (std::size_t i = 0; i < 3; ++i)
     if (a.given[i]) home[i] = 1000 * point_mm[i] - s.coord_origin[i];
-  standard_line(st, home, true, colour);
+  standard_line(st, home, true);
 }
 
 void motion_stage(MainState& st, const Block& block, const WrittenBlock& w, const BlockCodes& c) {
@@ -171,6 +170,7 @@ void motion_stage(MainState& st, const Block& block, const WrittenBlock& w, cons
     // P in milliseconds as written; X with the decimal-point rule, whose
     // least increment is a millisecond.
     const double ms = w.given('P') ? w['P'].value : dimension_units(w['X'], false);
+    st.path->dwell(w.given('P') ? w['P'].value : w['X'].value);
     charge_dwell(st, ms);
     return;
   }
@@ -195,7 +195,8 @@ void motion_stage(MainState& st, const Block& block, const WrittenBlock& w, cons
     Triple t = s.start_pos;
     for (std::size_t i = 0; i < 3; ++i)
       if (a.given[i]) t[i] = a.v[i] - s.coord_origin[i];
-    standard_line(st, t, true, rapid_pen(st));
+    rapid_pen(st);
+    standard_line(st, t, true);
     return;
   }
   if (ss.cycle != 80) {
@@ -208,11 +209,11 @@ void motion_stage(MainState& st, const Block& block, const WrittenBlock& w, cons
   if (!a.any() && !(arc && centre_words)) return;
   const Triple target = target_of(st, a);
   s.current_feed = s.motion_mode == 0 ? st.settings.rapid_rate : standard_feed_per_minute(st);
-  const Color colour = choose_pen(st, block);
+  choose_pen(st, block);
   if (arc)
-    standard_arc(st, w, target, colour);
+    standard_arc(st, w, target);
   else
-    standard_line(st, target, s.motion_mode == 0, colour);
+    standard_line(st, target, s.motion_mode == 0);
 }
 
 }  // namespace
@@ -226,6 +227,7 @@ void standard_block_interpret(MainState& st, const Block& block, const WrittenBl
   ui.pump_events();
   if (st.run.stop_requested) return;
   ++st.stats.block_executions;
+  st.path->block({st.stats.current_block_offset, st.calls.data(), st.calls.size()});
   auto shows_block = [&] {
     return (!checked(st, Ctl::Check2) || checked(st, Ctl::Check1)) && !st.run.redraw_mode;
   };

@@ -7,8 +7,6 @@
 #include "interpreter/standard_motion.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
-#include "view/plotting.h"
-#include "view/projection.h"
 
 namespace kolvex {
 
@@ -33,13 +31,12 @@ struct Strokes {
     Triple to = at;
     to[2] = z;
     if (rapid)
-      set_pen(st, LineStyle::dot, 1);
+      st.path->pen({LineStyle::dot, 1, st.settings.colors[color_rapid]});
     else
-      set_pen(st, LineStyle::solid, 3);
+      st.path->pen({LineStyle::solid, 3, feed_colour});
     const Triple& o = st.interp.coord_origin;
-    plot_segment(st, project_point(st.view, at[0] + o[0], at[1] + o[1], at[2] + o[2]),
-                 project_point(st.view, to[0] + o[0], to[1] + o[1], to[2] + o[2]),
-                 rapid ? st.settings.colors[color_rapid] : feed_colour);
+    st.path->line({at[0] + o[0], at[1] + o[1], at[2] + o[2]},
+                  {to[0] + o[0], to[1] + o[1], to[2] + o[2]});
     standard_charge(st, std::fabs(z - at[2]), rapid);
     at = to;
     if (st.ui.check_value(Ctl::Check1) == 1 && !st.run.redraw_mode) step_wait(st);
@@ -78,7 +75,7 @@ void standard_cycle(MainState& st, const Block& block, const WrittenBlock& w, co
   double repeats = repeat_letter ? std::nearbyint(w[repeat_letter[0]].value) : 1;
   if (!(repeats <= 9999)) repeats = 9999;
   s.current_feed = standard_feed_per_minute(st);
-  const Color feed_colour = choose_pen(st, block);
+  const Color feed_colour = choose_pen(st, block).colour;
   const double d = 1000 * st.settings.peck_retract;
   for (double rep = 1; rep <= repeats && !st.run.stop_requested; rep += 1) {
     const double r_level = incremental ? ss.initial_level + ss.cycle_r : ss.cycle_r;
@@ -88,8 +85,8 @@ void standard_cycle(MainState& st, const Block& block, const WrittenBlock& w, co
       if (given[i]) hole[i] = incremental ? s.start_pos[i] + axes[i] : axes[i];
     // Positioning at the present height, then down to the R level.
     // (A repeat of G90 drills the same hole again; one of G91 moves on.)
-    set_pen(st, LineStyle::dot, 1);
-    standard_line(st, hole, true, st.settings.colors[color_rapid]);
+    st.path->pen({LineStyle::dot, 1, st.settings.colors[color_rapid]});
+    standard_line(st, hole, true);
     Strokes k{st, feed_colour, hole};
     const int cycle = ss.cycle;
     if (cycle == 87) {

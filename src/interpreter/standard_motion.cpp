@@ -1,12 +1,11 @@
 #include "interpreter/standard_motion.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "interpreter/standard_block.h"
 #include "ui/main_state.h"
-#include "view/plotting.h"
-#include "view/projection.h"
 
 namespace kolvex {
 
@@ -17,10 +16,8 @@ Triple drawing(const MainState& st, const Triple& p) {
   return {p[0] + o[0], p[1] + o[1], p[2] + o[2]};
 }
 
-void plot(MainState& st, const Triple& a, const Triple& b, Color colour) {
-  const Triple da = drawing(st, a), db = drawing(st, b);
-  plot_segment(st, project_point(st.view, da[0], da[1], da[2]),
-               project_point(st.view, db[0], db[1], db[2]), colour);
+void plot(MainState& st, const Triple& a, const Triple& b) {
+  st.path->line(drawing(st, a), drawing(st, b));
 }
 
 double distance(const Triple& a, const Triple& b) {
@@ -32,12 +29,13 @@ double distance(const Triple& a, const Triple& b) {
 struct Plane {
   std::size_t a, b, n;
   char ia, ib;
+  std::uint8_t bit_a, bit_b;
 };
 
 Plane plane_of(int plane) {
-  if (plane == 18) return {2, 0, 1, 'K', 'I'};
-  if (plane == 19) return {1, 2, 0, 'J', 'K'};
-  return {0, 1, 2, 'I', 'J'};
+  if (plane == 18) return {2, 0, 1, 'K', 'I', axis_z, axis_x};
+  if (plane == 19) return {1, 2, 0, 'J', 'K', axis_y, axis_z};
+  return {0, 1, 2, 'I', 'J', axis_x, axis_y};
 }
 
 void note_radius(MainState& st, double difference) {
@@ -61,15 +59,15 @@ void standard_charge(MainState& st, double len, bool rapid) {
   if (!rapid) s.machining_length += len / 1000;
 }
 
-void standard_line(MainState& st, const Triple& target, bool rapid, Color colour) {
+void standard_line(MainState& st, const Triple& target, bool rapid) {
   InterpState& s = st.interp;
-  plot(st, s.start_pos, target, colour);
+  plot(st, s.start_pos, target);
   standard_charge(st, distance(s.start_pos, target), rapid);
   s.start_pos = target;
   s.end_pos = target;
 }
 
-void standard_arc(MainState& st, const WrittenBlock& w, const Triple& target, Color colour) {
+void standard_arc(MainState& st, const WrittenBlock& w, const Triple& target) {
   InterpState& s = st.interp;
   StandardState& ss = s.standard;
   const Plane p = plane_of(ss.plane);
@@ -86,7 +84,7 @@ void standard_arc(MainState& st, const WrittenBlock& w, const Triple& target, Co
     const double chord = std::hypot(da, db);
     if (chord == 0 || r == 0) {
       // No arc through one point with R: only the normal axis moves.
-      standard_line(st, target, false, colour);
+      standard_line(st, target, false);
       return;
     }
     const double half = chord / 2;
@@ -122,25 +120,28 @@ void standard_arc(MainState& st, const WrittenBlock& w, const Triple& target, Co
   while (sweep <= 1e-12) sweep += full;
   while (sweep > full + 1e-12) sweep -= full;
   if (rs == 0 || !std::isfinite(sweep) || !std::isfinite(ca) || !std::isfinite(cb)) {
-    standard_line(st, target, false, colour);
+    standard_line(st, target, false);
     return;
   }
-  const double dir = ccw ? 1 : -1;
-  const int n = static_cast<int>(std::ceil(sweep / (PI / 180)));
-  Triple a = start;
-  for (int k = 1; k <= n; ++k) {
-    Triple b = target;
-    if (k < n) {
-      const double t = static_cast<double>(k) / n;
-      const double angle = ts + dir * sweep * t;
-      const double r = rs + (re - rs) * t;
-      b[p.a] = ca + r * std::cos(angle);
-      b[p.b] = cb + r * std::sin(angle);
-      b[p.n] = start[p.n] + (target[p.n] - start[p.n]) * t;
-    }
-    plot(st, a, b, colour);
-    a = b;
-  }
+  // The sink's sweep runs counter-clockwise from `from` to `to`; a
+  // clockwise arc is the same curve run from its end point.
+  const Triple ds = drawing(st, start), de = drawing(st, target);
+  ArcMove arc;
+  arc.centre = ccw ? ds : de;
+  arc.centre[p.a] = ca + s.coord_origin[p.a];
+  arc.centre[p.b] = cb + s.coord_origin[p.b];
+  arc.radius = ccw ? rs : re;
+  arc.end_radius = ccw ? re : rs;
+  arc.cos_axes = p.bit_a;
+  arc.sin_axes = p.bit_b;
+  arc.from = ccw ? ts : te;
+  arc.to = arc.from + sweep;
+  arc.chords = static_cast<int>(std::ceil(sweep / (PI / 180)));
+  if (arc.chords < 1) arc.chords = 1;
+  arc.first = ccw ? ds : de;
+  arc.lead[p.n] = ccw ? de[p.n] - ds[p.n] : ds[p.n] - de[p.n];
+  arc.reach = rs > re ? rs : re;
+  st.path->arc(arc);
   // The helix length; a radius changing within the tolerance changes it
   // by far less than its rounding.
   const double rise = target[p.n] - start[p.n];

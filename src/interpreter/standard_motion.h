@@ -10,19 +10,19 @@
 
 #include "interpreter/interp_state.h"
 #include "interpreter/standard_words.h"
-#include "ui/platform.h"
 
 namespace kolvex {
 
 struct MainState;
 
 // A straight move from the current position to target (work coordinates,
-// program units); rapid when `rapid`, whatever the motion mode.
-void standard_line(MainState& st, const Triple& target, bool rapid, Color colour);
+// program units), drawn with the pen last set; charged as a rapid when
+// `rapid`, whatever the motion mode.
+void standard_line(MainState& st, const Triple& target, bool rapid);
 
 // An arc of the motion mode (2 or 3) to target in the plane in force, with
-// the block's I/J/K or R words.
-void standard_arc(MainState& st, const WrittenBlock& w, const Triple& target, Color colour);
+// the block's I/J/K or R words, drawn with the pen last set.
+void standard_arc(MainState& st, const WrittenBlock& w, const Triple& target);
 
 // Feed in mm/min for the time: F per minute, or F per revolution times S.
 double standard_feed_per_minute(const MainState& st);
