@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "cli/cli.h"
 #include "harness.h"
 
 namespace kolvex {
@@ -246,6 +247,28 @@ TEST(StandardReading, FindingsCarryLineAndBlock) {
   EXPECT_EQ(f.code, "modal-conflict");
   EXPECT_EQ(f.severity, Severity::warning);
   EXPECT_EQ(f.block, "G01G00X1.");
+}
+
+// The report says what the standard reading keeps but does not draw, in
+// millimetres whatever the program's units.
+TEST(StandardReading, TheReportNamesInchesAndCompensation) {
+  const std::string ini = test::write_file("std-report.ini", "[Kolvex]\nDialect=1\n");
+  const std::string nc =
+      test::write_file("std-report.nc", "G20G90G41D1G43H1G01X1.F10.\nG40G49\nM30\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(run_cli({"--report", "--ini", ini, nc}, out, err), 0);
+  const std::string r = out.str();
+  EXPECT_NE(r.find("program units: inch (G20); the figures below are in mm"), std::string::npos)
+      << r;
+  EXPECT_NE(r.find("cutter compensation (G41/G42): kept as state"), std::string::npos) << r;
+  EXPECT_NE(r.find("tool length compensation (G43/G44): kept as state"), std::string::npos) << r;
+  EXPECT_NE(r.find("cutting length: 25.40 mm"), std::string::npos) << r;
+  EXPECT_NE(r.find("final position: X 25.400 Y 0.000 Z 0.000 mm"), std::string::npos) << r;
+
+  std::ostringstream classic;
+  ASSERT_EQ(run_cli({"--report", "--ini", ini, "--dialect", "classic", nc}, classic, err), 0);
+  EXPECT_EQ(classic.str().find("program units"), std::string::npos);
+  EXPECT_EQ(classic.str().find("compensation"), std::string::npos);
 }
 
 }  // namespace
