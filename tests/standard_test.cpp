@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "harness.h"
+#include "interpreter/standard_words.h"
 
 namespace kolvex {
 namespace {
@@ -52,6 +53,44 @@ void check(const Case& c, bool standard = true) {
     EXPECT_TRUE(codes.count(c.finding)) << c.name << ": no finding " << c.finding;
   } else {
     EXPECT_TRUE(codes.empty()) << c.name << ": " << (codes.empty() ? "" : *codes.begin());
+  }
+}
+
+TEST(StandardWords, NumbersAsWrittenAndEveryGWord) {
+  WrittenBlock w;
+  read_written_block("N10G17G03X10.Y-0.05R5F150.(G01X9)G91", w);
+  EXPECT_EQ(w.g_count, 3);
+  EXPECT_EQ(w.g[0], 17);
+  EXPECT_EQ(w.g[1], 3);
+  EXPECT_EQ(w.g[2], 91);  // after the comment
+  EXPECT_EQ(w['X'].value, 10);
+  EXPECT_TRUE(w['X'].point);
+  EXPECT_EQ(w['Y'].value, -0.05);
+  EXPECT_FALSE(w['R'].point);
+  EXPECT_EQ(w['F'].value, 150);
+  EXPECT_FALSE(w.macro);
+  // Long numbers read as the library reads them.
+  const char* numbers[] = {"0.1",
+                           "123456.789",
+                           "0.000000000000000000000000001",
+                           "1234567890123456789",
+                           "3.14159265358979323846",
+                           "00000000000000000000000012.5",
+                           "7."};
+  for (const char* n : numbers) {
+    read_written_block(std::string("X") + n, w);
+    EXPECT_EQ(w['X'].value, std::stod(n)) << n;
+  }
+  EXPECT_EQ(dimension_units(w['X'], false), 7000);
+  EXPECT_EQ(dimension_units(w['X'], true), 7 * 25400);
+  for (const char* m :
+       {"#1=2", "G00X[#1]", "IF[#1EQ2]GOTO5", "WHILE[#1LT3]DO1", "END1", "G65P9010"}) {
+    read_written_block(m, w);
+    EXPECT_TRUE(w.macro) << m;
+  }
+  for (const char* plain : {"M98P1000", "G01X1.(IF WHILE #1)", "D01", "T0101"}) {
+    read_written_block(plain, w);
+    EXPECT_FALSE(w.macro) << plain;
   }
 }
 

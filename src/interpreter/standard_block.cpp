@@ -15,6 +15,8 @@
 
 namespace kolvex {
 
+const Block no_codes;
+
 bool standard_centre(const MainState& st) {
   return st.settings.dialect == Dialect::standard && st.settings.lathe_mode == 0;
 }
@@ -162,7 +164,7 @@ void reference_return(MainState& st, const Axes& a, const std::array<double, 3>&
   standard_line(st, home, true);
 }
 
-void motion_stage(MainState& st, const Block& block, const WrittenBlock& w, const BlockCodes& c) {
+void motion_stage(MainState& st, const WrittenBlock& w, const BlockCodes& c) {
   InterpState& s = st.interp;
   StandardState& ss = s.standard;
   const Axes a = axis_words(st, w);
@@ -201,7 +203,7 @@ void motion_stage(MainState& st, const Block& block, const WrittenBlock& w, cons
   }
   if (ss.cycle != 80) {
     standard_cycle_words(st, w);
-    if (a.any() || w.given('R') || c.in_group[9]) standard_cycle(st, block, w, a.v, a.given);
+    if (a.any() || w.given('R') || c.in_group[9]) standard_cycle(st, w, a.v, a.given);
     return;
   }
   const bool arc = s.motion_mode == 2 || s.motion_mode == 3;
@@ -209,7 +211,7 @@ void motion_stage(MainState& st, const Block& block, const WrittenBlock& w, cons
   if (!a.any() && !(arc && centre_words)) return;
   const Triple target = target_of(st, a);
   s.current_feed = s.motion_mode == 0 ? st.settings.rapid_rate : standard_feed_per_minute(st);
-  choose_pen(st, block);
+  choose_pen(st, no_codes);
   if (arc)
     standard_arc(st, w, target);
   else
@@ -218,8 +220,7 @@ void motion_stage(MainState& st, const Block& block, const WrittenBlock& w, cons
 
 }  // namespace
 
-void standard_block_interpret(MainState& st, const Block& block, const WrittenBlock& w) {
-  const std::string_view text = block.text();
+void standard_block_interpret(MainState& st, std::string_view text, const WrittenBlock& w) {
   Platform& ui = st.ui;
   InterpState& s = st.interp;
   s.standard.block = text;
@@ -241,7 +242,7 @@ void standard_block_interpret(MainState& st, const Block& block, const WrittenBl
   sort_g_codes(st, w, Machine::centre, codes);
   apply_modal_codes(st, codes);
   status_words(st, w);
-  motion_stage(st, block, w, codes);
+  motion_stage(st, w, codes);
 
   if (shows_block()) status_draw(st);
   if (!checked(st, Ctl::Check2) && !st.run.redraw_mode) {

@@ -10,19 +10,23 @@
 
 #include <string_view>
 
+#include "interpreter/block_reader.h"
 #include "interpreter/findings.h"
 #include "interpreter/standard_words.h"
 
 namespace kolvex {
 
 struct MainState;
-class Block;
+
+// An empty block for choose_pen, which asks the block for codes only on
+// a lathe.
+extern const Block no_codes;
 
 // Whether the run reads programs by the standard rules on a machining
 // centre.
 bool standard_centre(const MainState& st);
 
-void standard_block_interpret(MainState& st, const Block& block, const WrittenBlock& w);
+void standard_block_interpret(MainState& st, std::string_view text, const WrittenBlock& w);
 
 // A finding on the block being read.
 void standard_note(MainState& st, Severity severity, std::string_view code,

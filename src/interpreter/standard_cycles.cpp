@@ -4,6 +4,7 @@
 
 #include "interpreter/motion.h"
 #include "interpreter/runner.h"
+#include "interpreter/standard_block.h"
 #include "interpreter/standard_motion.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
@@ -66,8 +67,7 @@ void pecks(Strokes& k, bool full_retract, double r_level, double bottom, double 
 
 }  // namespace
 
-void standard_cycle(MainState& st, const Block& block, const WrittenBlock& w, const double* axes,
-                    const bool* given) {
+void standard_cycle(MainState& st, const WrittenBlock& w, const double* axes, const bool* given) {
   InterpState& s = st.interp;
   StandardState& ss = s.standard;
   const bool incremental = s.absolute_mode == 0;
@@ -75,7 +75,7 @@ void standard_cycle(MainState& st, const Block& block, const WrittenBlock& w, co
   double repeats = repeat_letter ? std::nearbyint(w[repeat_letter[0]].value) : 1;
   if (!(repeats <= 9999)) repeats = 9999;
   s.current_feed = standard_feed_per_minute(st);
-  const Color feed_colour = choose_pen(st, block).colour;
+  const Color feed_colour = choose_pen(st, no_codes).colour;
   const double d = 1000 * st.settings.peck_retract;
   for (double rep = 1; rep <= repeats && !st.run.stop_requested; rep += 1) {
     const double r_level = incremental ? ss.initial_level + ss.cycle_r : ss.cycle_r;

@@ -166,14 +166,13 @@ Result run_range(Run& r, const Program& p, bool main_program) {
     const bool calls = w.has_m(98), returns = w.has_m(99);
     const bool ends = w.has_m(30) || w.has_m(2);
     // P and L of M98 and M99 belong to the call, not to the block's moves.
-    const Block b(r.last);
     if (calls || returns) {
       WrittenBlock moves = w;
       moves.first['P' - 'A'] = {};
       moves.first['L' - 'A'] = {};
-      standard_block_interpret(st, b, moves);
+      standard_block_interpret(st, r.last, moves);
     } else {
-      standard_block_interpret(st, b, w);
+      standard_block_interpret(st, r.last, w);
     }
     if (st.run.stop_requested) break;
     if (calls) {

@@ -1,6 +1,7 @@
 #include "interpreter/standard_words.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace kolvex {
 
@@ -25,6 +26,33 @@ bool macro_keyword(std::string_view t, std::size_t i) {
   return false;
 }
 
+// Digits with at most one point. With up to 15 significant digits and up
+// to 22 decimals (nearly every NC number) the digits as an exact integer
+// divided by an exact power of ten is the correctly rounded value, as the
+// library gives it; longer numbers go to the library.
+double plain_number(const char* from, const char* to) {
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::uint64_t digits = 0;
+  int significant = 0, decimals = 0;
+  bool point = false, short_form = true;
+  for (const char* p = from; p != to && short_form; ++p) {
+    if (*p == '.') {
+      point = true;
+      continue;
+    }
+    if (point) ++decimals;
+    if (digits == 0 && *p == '0') continue;  // leading zeros
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    short_form = ++significant <= 15 && decimals <= 22;
+  }
+  if (short_form && decimals <= 22) return static_cast<double>(digits) / powers[decimals];
+  double v = 0;
+  std::from_chars(from, to, v);
+  return v;
+}
+
 }  // namespace
 
 void read_written_block(std::string_view t, WrittenBlock& out) {
@@ -43,7 +71,8 @@ void read_written_block(std::string_view t, WrittenBlock& out) {
       ++i;
       continue;
     }
-    if (macro_keyword(t, i)) out.macro = true;
+    // A letter followed by a letter is no address word: maybe a keyword.
+    if (i + 1 < n && t[i + 1] >= 'A' && t[i + 1] <= 'Z' && macro_keyword(t, i)) out.macro = true;
     // The number: sign, digits, at most one point.
     std::size_t j = i + 1;
     bool negative = false;
@@ -64,8 +93,7 @@ void read_written_block(std::string_view t, WrittenBlock& out) {
       i = j > i + 1 ? j : i + 1;
       continue;
     }
-    double v = 0;
-    std::from_chars(t.data() + num_start, t.data() + j, v);
+    double v = plain_number(t.data() + num_start, t.data() + j);
     if (negative) v = -v;
     out.any_word = true;
     WrittenWord& w = out.first[static_cast<std::size_t>(c - 'A')];
