@@ -50,9 +50,10 @@ std::vector<Program> index_programs(MainState& st) {
       continue;
     }
     if (line.empty() || line[0] == '%') continue;
-    if (!current.named) words_before = true;
-    if (line.find('M') == std::string::npos) continue;
+    if (current.named && line.find('M') == std::string::npos) continue;
     read_written_block(line, w);
+    // Comments before the first O line make no program of their own.
+    if (!current.named && w.any_word) words_before = true;
     if (w.has_m(99)) current.ends_m99 = true;
     if (w.has_m(30) || w.has_m(2)) current.ends_m99 = false;
   }
