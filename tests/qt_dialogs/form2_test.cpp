@@ -584,6 +584,10 @@ TEST_F(SettingsDialog, TheReadingOfProgramsIsChosenBesideTheMachineKind) {
   EXPECT_EQ(caption->text(), u8("NCの解釈"));
   EXPECT_EQ(caption->buddy(), combo);
   EXPECT_EQ(combo->parentWidget()->objectName(), u8("Frame5"));
+  // Under its caption, right of the lathe's boxes.
+  EXPECT_EQ(combo->geometry(), QRect(px(2520), px(570), px(1335), px(300)));
+  EXPECT_EQ(caption->pos(), QPoint(px(2520), px(285)));
+  EXPECT_LE(ctl<QCheckBox>("Check1")->geometry().right(), combo->geometry().left());
   ASSERT_EQ(combo->count(), 2);
   EXPECT_EQ(combo->itemText(0), u8("従来"));
   EXPECT_EQ(combo->itemText(1), u8("標準"));

@@ -234,12 +234,12 @@ void Form2::build_lathe_frame() {
   check3_->setChecked(true);
 
   // How programs are read, beside the machine kind it belongs with.
-  QLabel* reading = label(f, "Label16", "NCの解釈", 2460, 285, 660, 255);
+  QLabel* reading = label(f, "Label16", "NCの解釈", 2520, 285, 1335, 255);
   combo1_ = new QComboBox(f);
   combo1_->setObjectName(u8("Combo1"));
   combo1_->addItem(u8("従来"));
   combo1_->addItem(u8("標準"));
-  place(combo1_, 3120, 240, 735, 300);
+  place(combo1_, 2520, 570, 1335, 300);
   reading->setBuddy(combo1_);
 
   connect(combo1_, &QComboBox::currentIndexChanged, this, [this](int i) { dialect_chosen(i); });
