@@ -86,6 +86,82 @@ CASES = [
     ("feed per revolution", 10, "G21 G90 S1000 M3\nG95 G1 X10. F0.1\nG94 G1 X0 F100.\nM30\n"),
 ]
 
+
+def random_program(seed):
+    """Moves of every kind in random order: rapids and feeds in G90 and G91,
+    arcs by I/J/K and by R (both signs) in the three planes, helices, full
+    circles and drilling cycles; end points of arcs lie on their circle to
+    four decimals."""
+    import random
+    rnd = random.Random(seed)
+    pos = [0.0, 0.0, 0.0]
+    out = ["G21 G90 G17 G94 F250."]
+    planes = {17: (0, 1, 2, "IJ"), 18: (2, 0, 1, "KI"), 19: (1, 2, 0, "JK")}
+    axis = "XYZ"
+    for _ in range(rnd.randint(5, 25)):
+        kind = rnd.random()
+        if kind < 0.25:
+            target = [round(rnd.uniform(-50, 50), 3) for _ in range(3)]
+            if rnd.random() < 0.5:
+                out.append("G90 G%d X%.3f Y%.3f Z%.3f" % (rnd.choice([0, 1]), *target))
+            else:
+                d = [t - p for t, p in zip(target, pos)]
+                out.append("G91 G1 X%.3f Y%.3f Z%.3f" % tuple(d))
+                target = [round(p + x, 3) for p, x in zip(pos, d)]
+            pos = target
+        elif kind < 0.8:
+            plane = rnd.choice([17, 18, 19])
+            a, b, n, letters = planes[plane]
+            r = round(rnd.uniform(1, 20), 3)
+            t0 = rnd.uniform(0, 2 * math.pi)
+            ca, cb = pos[a] - r * math.cos(t0), pos[b] - r * math.sin(t0)
+            sweep = rnd.uniform(0.2, 2 * math.pi - 0.2)
+            ccw = rnd.random() < 0.5
+            t1 = t0 + (sweep if ccw else -sweep)
+            end = list(pos)
+            end[a] = round(ca + r * math.cos(t1), 4)
+            end[b] = round(cb + r * math.sin(t1), 4)
+            if rnd.random() < 0.3:
+                end[n] = round(pos[n] + rnd.uniform(-5, 5), 3)
+            words = "G90 G%d G%d %s%.4f %s%.4f" % (plane, 3 if ccw else 2, axis[a], end[a],
+                                                   axis[b], end[b])
+            if end[n] != pos[n]:
+                words += " %s%.3f" % (axis[n], end[n])
+            use_r = rnd.random() < 0.4 and abs(sweep - math.pi) > 0.3
+            if use_r:
+                rr = math.hypot(pos[a] - ca, pos[b] - cb)
+                words += " R%.4f" % (rr if sweep < math.pi else -rr)
+            else:
+                words += " %s%.4f %s%.4f" % (letters[0], ca - pos[a], letters[1], cb - pos[b])
+            out.append(words)
+            pos = end
+        elif kind < 0.9:
+            plane = rnd.choice([17, 18, 19])
+            a, b, n, letters = planes[plane]
+            r = round(rnd.uniform(1, 10), 3)
+            out.append("G90 G%d G%d %s%.3f %s0" % (plane, rnd.choice([2, 3]), letters[0], r,
+                                                  letters[1]))
+        else:
+            z0 = round(rnd.uniform(20, 30), 3)
+            hole = [round(rnd.uniform(-40, 40), 3) for _ in range(2)]
+            cycle = rnd.choice([81, 82, 83, 73, 85, 89])
+            extra = {82: " P0.2", 89: " P0.2", 83: " Q2.5", 73: " Q1.5"}.get(cycle, "")
+            # (G89 after G98: rs274 feeds out to the initial level, a
+            # Fanuc-style control to R and rapids on; compared with G99.)
+            ret = 99 if cycle == 89 else rnd.choice([98, 99])
+            out.append("G90 G0 Z%.3f" % z0)
+            out.append("G90 G17 G%d G%d X%.3f Y%.3f Z-8. R2.%s" % (ret, cycle, hole[0], hole[1],
+                                                                  extra))
+            out.append("G80")
+            pos = [hole[0], hole[1], z0 if ret == 98 else 2.0]
+        if rnd.random() < 0.2:
+            out.append("G17")
+    out.append("G17 M30")
+    return "\n".join(out) + "\n"
+
+
+CASES += [("random %d" % i, 0, random_program(i)) for i in range(1, 61)]
+
 UNITS = {"CANON_UNITS_MM": 1.0, "CANON_UNITS_INCHES": 25.4}
 PLANES = {"CANON_PLANE_XY": (0, 1, 2), "CANON_PLANE_XZ": (2, 0, 1), "CANON_PLANE_YZ": (1, 2, 0)}
 
