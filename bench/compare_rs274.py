@@ -69,7 +69,7 @@ CASES = [
     ("G85 feeds out", 7, "G21 G90 G0 Z10.\nG98 G85 X0 Y0 Z-5. R2. F100.\nG80\nM30\n"),
     ("G89 feeds out", 7, "G21 G90 G0 Z10.\nG99 G89 X0 Y0 Z-5. R2. P0.2 F100.\nG80\nM30\n"),
     ("G86 rapids out", 7, "G21 G90 G0 Z10.\nS500 M3\nG98 G86 X0 Y0 Z-5. R2. P0 F100.\nG80\nM30\n"),
-    # (G84 G98: rs274 feeds out to the initial level, a Fanuc-style control
+    # (G84 G98: rs274 feeds out to the initial level, a standard control
     # to R and rapids on; with G99 both stop at R.)
     ("G84 tapping", 7, "G21 G90 G0 Z10.\nS500 M3\nG99 G84 X0 Y0 Z-5. R2. F100.\nG80\nM30\n"),
     ("G01 cancels a cycle", 7, "G21 G90 G0 Z10.\nG99 G81 X0 Y0 Z-5. R2. F100.\nG1 X10.\nM30\n"),
@@ -147,7 +147,7 @@ def random_program(seed):
             cycle = rnd.choice([81, 82, 83, 73, 85, 89])
             extra = {82: " P0.2", 89: " P0.2", 83: " Q2.5", 73: " Q1.5"}.get(cycle, "")
             # (G89 after G98: rs274 feeds out to the initial level, a
-            # Fanuc-style control to R and rapids on; compared with G99.)
+            # standard control to R and rapids on; compared with G99.)
             ret = 99 if cycle == 89 else rnd.choice([98, 99])
             out.append("G90 G0 Z%.3f" % z0)
             out.append("G90 G17 G%d G%d X%.3f Y%.3f Z-8. R2.%s" % (ret, cycle, hole[0], hole[1],
