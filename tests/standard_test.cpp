@@ -108,13 +108,33 @@ TEST(StandardReading, ModalGroups) {
   for (const Case& c : cases) check(c);
 }
 
+// The same blocks in both readings where they differ: each pair is
+// {classic, standard}.
 TEST(StandardReading, ClassicReadsTheSameBlocksItsOwnWay) {
-  // Only the first G word counts, and F100. is 100000.
-  const Case cases[] = {
-      {"a later G01 is ignored", "", "G90G00X1.\nG90G01X3.F100.\n", 3, 0, 0, 0, -1, ""},
-      {"G17 G03 keeps the motion", "", "G01X1.F100.\nG17G03X10.Y0R5.\n", 10, 0, 0, 10, -1, ""},
+  const Case pairs[][2] = {
+      {{"a later G01 is ignored", "", "G90G00X1.\nG90G01X3.F100.\n", 3, 0, 0, 0, -1, ""},
+       {"a later G01 counts", "", "G90G00X1.\nG90G01X3.F100.\n", 3, 0, 0, 2, -1, ""}},
+      {{"G17 G03 keeps the motion", "", "G01X1.F100.\nG17G03X10.Y0R5.\n", 10, 0, 0, 10, -1, ""},
+       {"G17 G03 draws the arc", "", "G01X1.F100.\nG17G03X10.Y0R5.\n", 10, 0, 0,
+        1 + 10 * std::asin(0.9), -1, ""}},
+      {{"F100. is 100000", "", "G01G90X100.F100.\n", 100, 0, 0, 100, 0.001, ""},
+       {"F100. is 100 mm/min", "", "G01G90X100.F100.\n", 100, 0, 0, 100, 1, ""}},
+      {{"G20 is ignored", "", "G01G20G90X1.F10\n", 1, 0, 0, 1, -1, ""},
+       {"G20 is inches", "", "G01G20G90X1.F10\n", 25.4, 0, 0, 25.4, -1, "inch-program"}},
+      {{"GOTO reads as G00", "", "G01G90X5.F100.\nIF[#1EQ1]GOTO10\nX10.\n", 10, 0, 0, 5, -1, ""},
+       {"a macro line is passed over", "", "G01G90X5.F100.\nIF[#1EQ1]GOTO10\nX10.\n", 10, 0, 0, 10,
+        -1, "macro"}},
+      {{"the first program's M99 ends the run", "",
+        "O1000\nG01G91X1.F100.\nM99\nO0001\nG90G00X0Y0\nM98P1000L2\nM30\n", 1, 0, 0, 1, -1, ""},
+       {"the main program calls it twice", "",
+        "O1000\nG01G91X1.F100.\nM99\nO0001\nG90G00X0Y0\nM98P1000L2\nM30\n", 2, 0, 0, 2, -1, ""}},
+      {{"K is ignored", "", "G00Z10.\nG91G81X10.Z-7.R-8.K3F100.\n", 10, 0, 10, 7, -1, ""},
+       {"K repeats", "", "G00Z10.\nG91G81X10.Z-7.R-8.K3F100.\n", 30, 0, 10, 21, -1, ""}},
   };
-  for (const Case& c : cases) check(c, false);
+  for (const auto& p : pairs) {
+    check(p[0], false);
+    check(p[1], true);
+  }
 }
 
 TEST(StandardReading, DecimalPointsAndDwell) {
