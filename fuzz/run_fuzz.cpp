@@ -11,8 +11,8 @@
 //           6 Tool STOP, 7 M98 STOP
 //   byte 1  bit 0 absolute default, 1 G50 is the tool tip, 2 colour per
 //           tool, 3-4 time format (3: as loaded), 5 settings only from the
-//           settings file (bytes 0 and 1 otherwise ignored), 6 the
-//           standard reading
+//           settings file (bytes 0 and 1 otherwise ignored), 6 the standard
+//           reading of programs
 //   byte 2  seed of the user's actions during the run (0: none)
 #include <cmath>
 #include <cstdint>
@@ -72,7 +72,7 @@ void apply_options(MainState& st, const Options& o) {
   ui.set_check_value(Ctl::Check4, (o.b >> 2) & 1);
   int tf = (o.b >> 3) & 3;
   if (tf != 3) time_format_chosen(st, tf);
-  if (o.b & 0x40) s.dialect = Dialect::standard;
+  s.dialect = (o.b & 0x40) ? Dialect::standard : Dialect::classic;
 }
 
 // The user's actions during a run, drawn from a small generator so that

@@ -44,6 +44,7 @@ for f in "${nc_files[@]}"; do
   { printf '\000\000\000'; cat "$f"; } >"$seeds/run/$i-mc"
   { printf '\001\000\000'; cat "$f"; } >"$seeds/run/$i-lathe"
   { printf '\001\100\000'; cat "$f"; } >"$seeds/run/$i-lathe-standard"
+  { printf '\000\100\000'; cat "$f"; } >"$seeds/run/$i-standard"
   { printf '\021\000\007'; cat "$f"; } >"$seeds/run/$i-user"
   ini=${f%.nc}.ini
   if [ -f "$ini" ]; then

@@ -335,6 +335,36 @@ const ProgramCase program_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, HostileProgram, ::testing::ValuesIn(program_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same programs read by the standard rules: the run ends (by itself,
+// or within a few pumps of the stop button), the labels hold text and no
+// coordinate is not a number. (The programs' own expectations are the
+// classic reading's.)
+TEST_P(HostileProgram, TheStandardReadingEndsAsWell) {
+  const ProgramCase& c = GetParam();
+  Harness h("[Kolvex]\nDialect=1\n");
+  h.plan_view();
+  h.set_file(c.program());
+  StopButton stop(h, c.press_stop_at);
+  h.ui.record_canvas = true;
+  full_redraw(h.st);
+  EXPECT_FALSE(h.st.run.running);
+  EXPECT_FALSE(h.st.file.is_open());
+  EXPECT_TRUE(h.st.calls.empty());
+  if (c.press_stop_at == 0) {
+    EXPECT_FALSE(stop.pressed) << "the run did not end by itself";
+  }
+  EXPECT_LE(stop.pumps_after, 3);
+  for (Ctl l : {Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::Label4, Ctl::Label5, Ctl::Label6,
+                Ctl::Label7, Ctl::Label8, Ctl::Label9, Ctl::Label10})
+    EXPECT_TRUE(valid_utf8(h.label(l))) << ctl_name(l);
+  for (const SegmentRecord& sg : h.segs)
+    ASSERT_FALSE(std::isnan(sg.h1) || std::isnan(sg.v1) || std::isnan(sg.h2) || std::isnan(sg.v2));
+  for (const auto& l : h.ui.canvas)
+    for (float v : {l.x1, l.y1, l.x2, l.y2}) ASSERT_LE(std::fabs(v), 1e9f);
+  for (const Finding& f : h.st.findings.kept()) EXPECT_TRUE(valid_utf8(f.block)) << f.code;
+  std::filesystem::remove(h.st.run.current_file);
+}
+
 TEST(HostileProgramFile, StoppedRunLeavesNothingBehindForTheNext) {
   Harness h;
   h.set_file("O1\nM98P1\nM30\n");

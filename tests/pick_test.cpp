@@ -110,5 +110,18 @@ TEST(Pick, LeavesTheShownStateAlone) {
   EXPECT_FALSE(h.st.run.running);
 }
 
+// The standard reading: a subprogram before the main program, called with
+// the repeat count in P; the pick names the repetition and the call.
+TEST(Pick, InTheStandardReadingTheChainNamesTheRepetition) {
+  Harness h("[Kolvex]\nDialect=1\n");
+  setup(h);
+  h.redraw("O1000\nG91G01X5.F100.\nM99\nO0001\nG90G00X0Y0\nM98P00021000\nM30\n");
+  PickResult r = pick(h.st, cx(7.5), cy(0), 60);
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.line, 2u);
+  ASSERT_EQ(r.chain.size(), 1u);
+  EXPECT_EQ(r.chain[0], "O1000 (L 2/2) ← 行 6: M98P00021000");
+}
+
 }  // namespace
 }  // namespace kolvex

@@ -119,6 +119,33 @@ TEST(Settings, WindowGeometryFromTheWorkArea) {
   }
 }
 
+TEST(Settings, TheStandardReadingsMachineData) {
+  // Defaults: tolerance 0.01 mm, G30 at the first reference point, no work
+  // offsets, pecks backed off 0.254 mm.
+  Harness d("[Refpos]\nXpos=5\nZpos=-7.5\n");
+  EXPECT_EQ(d.st.settings.arc_tolerance, 0.01);
+  EXPECT_EQ(d.st.settings.second_reference_point, (std::array<double, 3>{5, 0, -7.5}));
+  EXPECT_EQ(d.st.settings.work_offsets[3], (std::array<double, 3>{0, 0, 0}));
+  EXPECT_EQ(d.st.settings.peck_retract, 0.254);
+
+  Harness h("[Kolvex]\nArcTolerance=0.05\nRef2Z=100\nG57X=-250.5\nG59Z=-300\nPeckRetract=0.5\n");
+  const Settings& s = h.st.settings;
+  EXPECT_EQ(s.arc_tolerance, 0.05);
+  EXPECT_EQ(s.second_reference_point, (std::array<double, 3>{0, 0, 100}));
+  EXPECT_EQ(s.work_offsets[3], (std::array<double, 3>{-250.5, 0, 0}));
+  EXPECT_EQ(s.work_offsets[5], (std::array<double, 3>{0, 0, -300}));
+  EXPECT_EQ(s.peck_retract, 0.5);
+  std::string path = test::write_file("machine-data.ini", "");
+  ASSERT_TRUE(save_settings(h.st, path));
+  HeadlessPlatform ui2;
+  MainState st2(ui2);
+  load_settings(st2, path);
+  EXPECT_EQ(st2.settings.work_offsets, s.work_offsets);
+  EXPECT_EQ(st2.settings.second_reference_point, s.second_reference_point);
+  EXPECT_EQ(st2.settings.arc_tolerance, 0.05);
+  EXPECT_EQ(st2.settings.peck_retract, 0.5);
+}
+
 TEST(Settings, SaveWritesAllKeysInOrderAndReadsBack) {
   Harness h(
       "[Window]\nVang1=-45\nvscale=0.0125\n[Etc]\nｴﾃﾞｨﾀ=エディタ \"x\"\n[Refpos]\nXpos=1.25\n");

@@ -178,6 +178,15 @@ int report(const std::string& ini, std::optional<Dialect> dialect, const std::st
   auto mm = [](double v) { return format_fixed(v / 1000, 3); };
   out << "file: " << file << "\n";
   out << "machine: " << (lathe ? "NC lathe" : "machining centre") << "\n";
+  if (st.settings.dialect == Dialect::standard) {
+    // What the standard reading keeps as state but does not draw or show.
+    const StandardState& ss = s.standard;
+    if (ss.inch_used) out << "program units: inch (G20); the figures below are in mm\n";
+    if (ss.comp_noted)
+      out << "cutter compensation (G41/G42): kept as state; the programmed path is drawn\n";
+    if (ss.length_noted)
+      out << "tool length compensation (G43/G44): kept as state; the programmed path is drawn\n";
+  }
   out << "machining time: " << format_machining_time(s.machining_time, st.settings.time_format)
       << "(" << unit << ")  = " << hms(s.machining_time) << "\n";
   out << "cutting length: " << format_fixed(s.machining_length, 2) << " mm\n";

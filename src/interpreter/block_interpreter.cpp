@@ -65,6 +65,7 @@ void start_of_run_reset(MainState& st) {
   s.lathe_cycle = 0;
   s.shown_spindle_speed = 0;
   lathe_standard_reset(st);
+  s.standard = StandardState{};
 
   Platform& ui = st.ui;
   ui.set_caption(Ctl::Label1, "0 ");

@@ -10,15 +10,18 @@ namespace {
 // Machining centre (G-code system of a standard milling control).
 // classic: what the classic reading reads (the motion codes as its first
 // G word, G04, the canned cycles, G90/G91, G92, G98/G99).
+// standard: what the standard reading acts on, the cancel codes of what it
+// does not draw (G15, G50, G50.1, G13.1, G69) and codes that leave the
+// path as programmed (G05.1, G08, G09, G61.1) among them.
 constexpr GCodeInfo centre_codes[] = {
     {{0, 0}, 1, true, true},     {{1, 0}, 1, true, true},     {{2, 0}, 1, true, true},
     {{3, 0}, 1, true, true},     {{2, 2}, 1, false, false},   {{3, 2}, 1, false, false},
     {{2, 3}, 1, false, false},   {{3, 3}, 1, false, false},   {{4, 0}, 0, true, true},
-    {{4, 1}, 0, false, false},   {{5, 0}, 0, false, false},   {{5, 1}, 0, false, false},
-    {{5, 4}, 0, false, false},   {{7, 1}, 0, false, false},   {{8, 0}, 0, false, false},
+    {{4, 1}, 0, false, false},   {{5, 0}, 0, false, false},   {{5, 1}, 0, false, true},
+    {{5, 4}, 0, false, false},   {{7, 1}, 0, false, false},   {{8, 0}, 0, false, true},
     {{9, 0}, 0, false, true},    {{10, 0}, 0, false, false},  {{10, 6}, 0, false, false},
-    {{11, 0}, 0, false, false},  {{12, 1}, 21, false, false}, {{13, 1}, 21, false, false},
-    {{15, 0}, 17, false, false}, {{16, 0}, 17, false, false}, {{17, 0}, 2, false, true},
+    {{11, 0}, 0, false, false},  {{12, 1}, 21, false, false}, {{13, 1}, 21, false, true},
+    {{15, 0}, 17, false, true},  {{16, 0}, 17, false, false}, {{17, 0}, 2, false, true},
     {{18, 0}, 2, false, true},   {{19, 0}, 2, false, true},   {{20, 0}, 6, false, true},
     {{21, 0}, 6, false, true},   {{22, 0}, 4, false, false},  {{23, 0}, 4, false, false},
     {{27, 0}, 0, false, false},  {{28, 0}, 0, false, true},   {{28, 2}, 0, false, false},
@@ -30,9 +33,9 @@ constexpr GCodeInfo centre_codes[] = {
     {{44, 0}, 8, false, true},   {{43, 1}, 8, false, false},  {{43, 4}, 8, false, false},
     {{43, 5}, 8, false, false},  {{45, 0}, 0, false, false},  {{46, 0}, 0, false, false},
     {{47, 0}, 0, false, false},  {{48, 0}, 0, false, false},  {{49, 0}, 8, false, true},
-    {{50, 0}, 11, false, false}, {{51, 0}, 11, false, false}, {{50, 1}, 22, false, false},
+    {{50, 0}, 11, false, true},  {{51, 0}, 11, false, false}, {{50, 1}, 22, false, true},
     {{51, 1}, 22, false, false}, {{52, 0}, 0, false, true},   {{53, 0}, 0, false, true},
-    {{53, 1}, 0, false, false},  {{54, 0}, 14, false, true},  {{54, 1}, 14, false, true},
+    {{53, 1}, 0, false, false},  {{54, 0}, 14, false, true},  {{54, 1}, 14, false, false},
     {{55, 0}, 14, false, true},  {{56, 0}, 14, false, true},  {{57, 0}, 14, false, true},
     {{58, 0}, 14, false, true},  {{59, 0}, 14, false, true},  {{60, 0}, 0, false, false},
     {{61, 0}, 15, false, true},  {{61, 1}, 15, false, true},  {{62, 0}, 15, false, true},

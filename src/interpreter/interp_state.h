@@ -5,6 +5,7 @@
 
 #include "common/basic_types.h"
 #include "interpreter/block_reader.h"
+#include "interpreter/standard_state.h"
 
 namespace kolvex {
 
@@ -31,6 +32,8 @@ struct InterpState {
   // The S value Label9 shows (its caption from the third character on),
   // kept as a number so the time accounting need not read the label back.
   double shown_spindle_speed = 0;
+  // What only the standard reading keeps.
+  StandardState standard;
 };
 
 }  // namespace kolvex

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "interpreter/block_interpreter.h"
+#include "interpreter/standard_block.h"
+#include "interpreter/standard_program.h"
 #include "interpreter/status.h"
 #include "interpreter/subprogram.h"
 #include "ui/main_state.h"
@@ -46,6 +48,10 @@ void run_program(MainState& st) {
     if (!st.file.open(run.current_file)) {
       st.stats.open_failed = true;
       ui.message_box("ファイルを開けません " + run.current_file);
+    } else if (standard_centre(st)) {
+      block = standard_run(st);
+      st.findings.number_lines(st.file.bytes());
+      st.file.close();
     } else {
       const bool stop_at_end = st.settings.no_stop_at_end == 0;
       for (;;) {

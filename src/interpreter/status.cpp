@@ -72,10 +72,13 @@ std::string format_machining_time(double minutes, double time_format) {
 void status_draw(MainState& st) {
   const InterpState& s = st.interp;
   Platform& ui = st.ui;
-  double x = is_lathe(st.settings) ? s.start_pos[0] / -1000 : s.start_pos[0] / 1000;
-  ui.set_caption(Ctl::Label1, " " + format_fixed(x, 3) + " ");
-  ui.set_caption(Ctl::Label2, " " + format_fixed(s.start_pos[1] / 1000, 3) + " ");
-  ui.set_caption(Ctl::Label3, " " + format_fixed(s.start_pos[2] / 1000, 3) + " ");
+  // Positions show in inches while the standard reading has G20 in force.
+  const double unit = s.standard.inch ? 25400 : 1000;
+  const int decimals = s.standard.inch ? 4 : 3;
+  double x = is_lathe(st.settings) ? s.start_pos[0] / -unit : s.start_pos[0] / unit;
+  ui.set_caption(Ctl::Label1, " " + format_fixed(x, decimals) + " ");
+  ui.set_caption(Ctl::Label2, " " + format_fixed(s.start_pos[1] / unit, decimals) + " ");
+  ui.set_caption(Ctl::Label3, " " + format_fixed(s.start_pos[2] / unit, decimals) + " ");
   ui.set_caption(Ctl::Label5, "  " + format_fixed(s.machining_length, 2) + " ");
   ui.set_caption(Ctl::Label6, format_machining_time(s.machining_time, st.settings.time_format));
 }

@@ -170,6 +170,16 @@ void load_settings(MainState& st, const std::string& path) {
   // Kolvex's own section; files written before it existed lack it.
   set.dialect =
       flag(r.number("Kolvex", "Dialect", "0")) != 0 ? Dialect::standard : Dialect::classic;
+  set.arc_tolerance = std::fabs(r.number("Kolvex", "ArcTolerance", "0.01"));
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char axis = "XYZ"[i];
+    set.second_reference_point[i] = r.number("Kolvex", (std::string("Ref2") + axis).c_str(),
+                                             format_general(set.reference_point[i], 15));
+    for (std::size_t k = 0; k < 6; ++k)
+      set.work_offsets[k][i] =
+          r.number("Kolvex", ("G" + std::to_string(54 + k) + axis).c_str(), "0");
+  }
+  set.peck_retract = std::fabs(r.number("Kolvex", "PeckRetract", "0.254"));
 
   // 9. the stored view, defaulting to the view just loaded
   SavedView& sv = st.saved_view;
@@ -242,6 +252,13 @@ bool save_settings(MainState& st, const std::string& path) {
   put("MCN", "O8000", num(set.skip_o8000_calls));
   put("MCN", "M30stop", num(set.no_stop_at_end));
   put("Kolvex", "Dialect", std::to_string(static_cast<int>(set.dialect)));
+  put("Kolvex", "ArcTolerance", num(set.arc_tolerance));
+  for (std::size_t i = 0; i < 3; ++i)
+    put("Kolvex", (std::string("Ref2") + "XYZ"[i]).c_str(), num(set.second_reference_point[i]));
+  for (std::size_t k = 0; k < 6; ++k)
+    for (std::size_t i = 0; i < 3; ++i)
+      put("Kolvex", ("G" + std::to_string(54 + k) + "XYZ"[i]).c_str(), num(set.work_offsets[k][i]));
+  put("Kolvex", "PeckRetract", num(set.peck_retract));
   const SavedView& sv = st.saved_view;
   put("Window", "Vangs1", std::to_string(sv.angle1));
   put("Window", "Vangs2", std::to_string(sv.angle2));

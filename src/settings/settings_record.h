@@ -49,6 +49,15 @@ struct Settings {
   std::array<Color, color_count> colors = default_colors;
   // Kolvex's own settings (section "Kolvex", after "MCN").
   Dialect dialect = Dialect::classic;
+  // The standard reading's data of the machine, all in mm: the largest
+  // difference between an arc's start and end radius before it is a
+  // finding, the second reference point (G30; the first one when the file
+  // names none), the work offsets G54..G59 (machine coordinates of each
+  // work zero) and the retract d of the peck drilling cycles G73/G83.
+  double arc_tolerance = 0.01;
+  std::array<double, 3> second_reference_point{0, 0, 0};
+  std::array<std::array<double, 3>, 6> work_offsets{};
+  double peck_retract = 0.254;
 };
 
 // The machine kind, asked in one way everywhere: lathe_mode holds 0 or 1

@@ -2,6 +2,7 @@
 #include "ui/qt/dialogs/form2.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -571,6 +572,47 @@ TEST_F(SettingsDialog, ChangeDuringARunActsFromTheNextBlock) {
   EXPECT_EQ(st.settings.rapid_rate, 1000);
   // 100 mm at 5000 mm/min, then 100 mm at 1000 mm/min.
   EXPECT_NEAR(st.interp.machining_time, 0.02 + 0.1, 1e-12);
+}
+
+// "NCの解釈" beside the machine kind: the stored choice shows, and a new
+// one acts on the next drawing.
+TEST_F(SettingsDialog, TheReadingOfProgramsIsChosenBesideTheMachineKind) {
+  start("[Gcode]\nGroupe03=1\n[Kolvex]\nDialect=0\n");
+  qt::show_settings_dialog(st, nullptr);
+  auto* combo = ctl<QComboBox>("Combo1");
+  auto* caption = ctl<QLabel>("Label16");
+  EXPECT_EQ(caption->text(), u8("NCの解釈"));
+  EXPECT_EQ(caption->buddy(), combo);
+  EXPECT_EQ(combo->parentWidget()->objectName(), u8("Frame5"));
+  // Under its caption, right of the lathe's boxes.
+  EXPECT_EQ(combo->geometry(), QRect(px(2520), px(570), px(1335), px(300)));
+  EXPECT_EQ(caption->pos(), QPoint(px(2520), px(285)));
+  EXPECT_LE(ctl<QCheckBox>("Check1")->geometry().right(), combo->geometry().left());
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(0), u8("従来"));
+  EXPECT_EQ(combo->itemText(1), u8("標準"));
+  EXPECT_EQ(combo->currentIndex(), 0);
+
+  // A later G01 in the block counts only in the standard reading.
+  st.run.current_file = write_file("reading.nc", "G00X1.\nG00G01X3.F100.\nM30\n");
+  run_program(st);
+  EXPECT_NEAR(st.interp.machining_length, 0, 1e-12);
+
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(combo->currentIndex(), 1);
+  EXPECT_EQ(st.settings.dialect, Dialect::standard);
+  run_program(st);
+  EXPECT_NEAR(st.interp.machining_length, 2, 1e-12);
+
+  QTest::keyClick(combo, Qt::Key_Up);
+  EXPECT_EQ(st.settings.dialect, Dialect::classic);
+
+  // Reopening shows the record.
+  st.settings.dialect = Dialect::standard;
+  qt::destroy_settings_dialog();
+  qt::show_settings_dialog(st, nullptr);
+  EXPECT_EQ(ctl<QComboBox>("Combo1")->currentIndex(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,6 +233,16 @@ void Form2::build_lathe_frame() {
   check3_ = choice<QCheckBox>(f, "Check3", "G50の位置にバイト先端", 840, 960, 2895, 255);
   check3_->setChecked(true);
 
+  // How programs are read, beside the machine kind it belongs with.
+  QLabel* reading = label(f, "Label16", "NCの解釈", 2520, 285, 1335, 255);
+  combo1_ = new QComboBox(f);
+  combo1_->setObjectName(u8("Combo1"));
+  combo1_->addItem(u8("従来"));
+  combo1_->addItem(u8("標準"));
+  place(combo1_, 2520, 570, 1335, 300);
+  reading->setBuddy(combo1_);
+
+  connect(combo1_, &QComboBox::currentIndexChanged, this, [this](int i) { dialect_chosen(i); });
   connect(check4_, &QCheckBox::toggled, this, [this](bool on) { lathe_clicked(on); });
   connect(check1_, &QCheckBox::toggled, this,
           [this](bool on) { flag_changed(st_.settings.radius_programming, on); });
@@ -317,6 +328,7 @@ void Form2::load_step() {
   int tf = round_even(s.time_format);
   if (tf < 0 || tf > 2) tf = 0;
   option1_[static_cast<std::size_t>(tf)]->setChecked(true);
+  combo1_->setCurrentIndex(s.dialect == Dialect::standard ? 1 : 0);
   loading_ = false;
 
   // A flag setting becomes the 0 or 1 its box shows.
@@ -367,6 +379,12 @@ void Form2::lathe_own_controls(bool on) {
   // A lathe program starts in absolute mode; the box's own handling then
   // sets absolute_default (the lathe handling has set it already).
   if (on) check2_->setChecked(true);
+}
+
+void Form2::dialect_chosen(int index) {
+  if (loading_) return;
+  // Read at the start of every run: the next drawing reads by the choice.
+  st_.settings.dialect = index == 1 ? Dialect::standard : Dialect::classic;
 }
 
 void Form2::option_chosen(int index) {

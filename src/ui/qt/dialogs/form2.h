@@ -12,6 +12,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -60,6 +61,7 @@ class Form2 : public QWidget {
   void lathe_clicked(bool ticked);
   void lathe_own_controls(bool ticked);
   void option_chosen(int index);
+  void dialect_chosen(int index);
   void browse(int index);
   void swatch_clicked(int index);
 
@@ -84,6 +86,7 @@ class Form2 : public QWidget {
   std::array<QRadioButton*, 3> option1_{};  // time_format
   std::array<QPushButton*, 2> command1_{};  // browse: editor, transfer
   QPushButton* command2_ = nullptr;         // 閉じる
+  QComboBox* combo1_ = nullptr;             // dialect: 従来, 標準
 };
 
 // A program path as the editor and transfer commands read it: those are

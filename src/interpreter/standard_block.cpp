@@ -1,0 +1,255 @@
+#include "interpreter/standard_block.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/number_text.h"
+#include "interpreter/code_table.h"
+#include "interpreter/motion.h"
+#include "interpreter/runner.h"
+#include "interpreter/standard_cycles.h"
+#include "interpreter/standard_modal.h"
+#include "interpreter/standard_motion.h"
+#include "interpreter/status.h"
+#include "ui/main_state.h"
+
+namespace kolvex {
+
+const Block no_codes;
+
+bool standard_centre(const MainState& st) {
+  return st.settings.dialect == Dialect::standard && st.settings.lathe_mode == 0;
+}
+
+void standard_note(MainState& st, Severity severity, std::string_view code,
+                   std::string_view message) {
+  st.findings.add(st.stats.current_block_offset, severity, code, message, st.interp.standard.block);
+}
+
+void standard_update_origin(MainState& st) {
+  InterpState& s = st.interp;
+  const StandardState& ss = s.standard;
+  const auto& work = st.settings.work_offsets[static_cast<std::size_t>(ss.work_offset)];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double machine = s.start_pos[i] + s.coord_origin[i];
+    s.coord_origin[i] = 1000 * work[i] + ss.local_shift[i] + ss.position_shift[i];
+    // The tool stays where it is; its position in the new system changes.
+    s.start_pos[i] = machine - s.coord_origin[i];
+    s.end_pos[i] = s.start_pos[i];
+  }
+}
+
+namespace {
+
+bool checked(const MainState& st, Ctl c) {
+  return st.ui.check_value(c) == 1;
+}
+
+void apply_modal_codes(MainState& st, const BlockCodes& c) {
+  InterpState& s = st.interp;
+  StandardState& ss = s.standard;
+  if (c.in_group[6]) {
+    ss.inch = c.group[6].whole == 20;
+    if (ss.inch && !ss.inch_used)
+      standard_note(st, Severity::info, "inch-program",
+                    "インチ指令 (G20) のプログラムです（内部の値とレポートはミリメートル）");
+    ss.inch_used = ss.inch_used || ss.inch;
+  }
+  if (c.in_group[5]) ss.feed_per_rev = c.group[5].whole == 95;
+  if (c.in_group[2]) ss.plane = c.group[2].whole;
+  if (c.in_group[3]) s.absolute_mode = c.group[3].whole == 90 ? 1 : 0;
+  if (c.in_group[14] && c.group[14].tenth == 0) {
+    ss.work_offset = c.group[14].whole - 54;
+    standard_update_origin(st);
+  }
+  if (c.in_group[7]) {
+    ss.cutter_comp = c.group[7].whole;
+    if (ss.cutter_comp != 40 && !ss.comp_noted) {
+      standard_note(st, Severity::info, "comp-not-drawn",
+                    "工具径補正 (G41/G42) は描画されません（プログラム経路を描きます）");
+      ss.comp_noted = true;
+    }
+  }
+  if (c.in_group[8]) {
+    ss.length_comp = c.group[8].whole;
+    if (ss.length_comp != 49 && !ss.length_noted) {
+      standard_note(st, Severity::info, "length-comp-not-drawn",
+                    "工具長補正 (G43/G44) は描画されません（プログラム経路を描きます）");
+      ss.length_noted = true;
+    }
+  }
+  if (c.in_group[10]) ss.return_to_r = c.group[10].whole == 99;
+  if (c.in_group[1]) {
+    s.motion_mode = c.group[1].whole;
+    ss.cycle = 80;
+  }
+  if (c.in_group[9]) {
+    const int cycle = c.group[9].whole;
+    if (cycle != 80 && ss.cycle == 80) ss.initial_level = s.start_pos[2];
+    ss.cycle = cycle;
+  }
+  s.cycle_mode = ss.cycle;
+}
+
+void status_words(MainState& st, const WrittenBlock& w) {
+  Platform& ui = st.ui;
+  InterpState& s = st.interp;
+  StandardState& ss = s.standard;
+  if (w.given('F')) {
+    ss.feed = w['F'].value * (ss.inch ? 25.4 : 1);
+    // As written: F1500. shows 1500, F0.15 (per revolution) 0.15.
+    ui.set_caption(Ctl::Label10, " F " + format_general(w['F'].value, 7));
+  }
+  if (w.given('T') && w['T'].value != 0) {
+    ui.set_caption(Ctl::Label7, " T " + format_fixed(w['T'].value, 0, 2));
+    st.path->tool_change(w['T'].value);
+    charge_tool_change(st);
+    ++st.stats.tool_changes;
+    if (checked(st, Ctl::Check4)) {
+      s.tool_color_index += 1;
+      if (s.tool_color_index >= 10) s.tool_color_index = 0;
+    }
+  }
+  if (w.given('D') && w['D'].value != 0)
+    ui.set_caption(Ctl::Label8, " D " + format_fixed(w['D'].value, 0, 2));
+  if (w.given('S')) {
+    ss.spindle = w['S'].value;
+    std::string shown = format_fixed(ss.spindle, 0);
+    ui.set_caption(Ctl::Label9, " S " + shown);
+    s.shown_spindle_speed = read_number(shown);
+  }
+}
+
+// The block's X, Y, Z in program units, absent ones absent.
+struct Axes {
+  double v[3]{};
+  bool given[3]{};
+  bool any() const { return given[0] || given[1] || given[2]; }
+};
+
+Axes axis_words(const MainState& st, const WrittenBlock& w) {
+  Axes a;
+  const char letters[] = {'X', 'Y', 'Z'};
+  for (std::size_t i = 0; i < 3; ++i) {
+    a.given[i] = w.given(letters[i]);
+    a.v[i] = dimension_units(w[letters[i]], st.interp.standard.inch);
+  }
+  return a;
+}
+
+// The programmed end point in work coordinates: an axis the block does
+// not name stays where it is.
+Triple target_of(const MainState& st, const Axes& a) {
+  const InterpState& s = st.interp;
+  Triple t = s.start_pos;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (a.given[i]) t[i] = s.absolute_mode == 0 ? s.start_pos[i] + a.v[i] : a.v[i];
+  return t;
+}
+
+void rapid_pen(MainState& st) {
+  st.path->pen({LineStyle::dot, 1, st.settings.colors[color_rapid]});
+}
+
+// G28 / G30: through the intermediate point to a reference point, only
+// the named axes.
+void reference_return(MainState& st, const Axes& a, const std::array<double, 3>& point_mm) {
+  InterpState& s = st.interp;
+  rapid_pen(st);
+  const Triple middle = target_of(st, a);
+  standard_line(st, middle, true);
+  Triple home = s.start_pos;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (a.given[i]) home[i] = 1000 * point_mm[i] - s.coord_origin[i];
+  standard_line(st, home, true);
+}
+
+void motion_stage(MainState& st, const WrittenBlock& w, const BlockCodes& c) {
+  InterpState& s = st.interp;
+  StandardState& ss = s.standard;
+  const Axes a = axis_words(st, w);
+  if (c.one_shot[4]) {
+    // P in milliseconds as written; X with the decimal-point rule, whose
+    // least increment is a millisecond.
+    const double ms = w.given('P') ? w['P'].value : dimension_units(w['X'], false);
+    st.path->dwell(w.given('P') ? w['P'].value : w['X'].value);
+    charge_dwell(st, ms);
+    return;
+  }
+  if (c.one_shot[92]) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (a.given[i]) ss.position_shift[i] += s.start_pos[i] - a.v[i];
+    standard_update_origin(st);
+    return;
+  }
+  if (c.one_shot[52]) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (a.given[i]) ss.local_shift[i] = a.v[i];
+    standard_update_origin(st);
+    return;
+  }
+  if (c.one_shot[28] || c.one_shot[30]) {
+    reference_return(
+        st, a, c.one_shot[28] ? st.settings.reference_point : st.settings.second_reference_point);
+    return;
+  }
+  if (c.one_shot[53]) {
+    Triple t = s.start_pos;
+    for (std::size_t i = 0; i < 3; ++i)
+      if (a.given[i]) t[i] = a.v[i] - s.coord_origin[i];
+    rapid_pen(st);
+    standard_line(st, t, true);
+    return;
+  }
+  if (ss.cycle != 80) {
+    standard_cycle_words(st, w);
+    if (a.any() || w.given('R') || c.in_group[9]) standard_cycle(st, w, a.v, a.given);
+    return;
+  }
+  const bool arc = s.motion_mode == 2 || s.motion_mode == 3;
+  const bool centre_words = w.given('I') || w.given('J') || w.given('K');
+  if (!a.any() && !(arc && centre_words)) return;
+  const Triple target = target_of(st, a);
+  s.current_feed = s.motion_mode == 0 ? st.settings.rapid_rate : standard_feed_per_minute(st);
+  choose_pen(st, no_codes);
+  if (arc)
+    standard_arc(st, w, target);
+  else
+    standard_line(st, target, s.motion_mode == 0);
+}
+
+}  // namespace
+
+void standard_block_interpret(MainState& st, std::string_view text, const WrittenBlock& w) {
+  Platform& ui = st.ui;
+  InterpState& s = st.interp;
+  s.standard.block = text;
+
+  ui.pump_events();
+  if (st.run.stop_requested) return;
+  ++st.stats.block_executions;
+  st.path->block({st.stats.current_block_offset, st.calls.data(), st.calls.size()});
+  auto shows_block = [&] {
+    return (!checked(st, Ctl::Check2) || checked(st, Ctl::Check1)) && !st.run.redraw_mode;
+  };
+  if (shows_block()) ui.set_caption(Ctl::Label4, block_display(text));
+  if (w.given('T') && w['T'].value != 0 && checked(st, Ctl::Check3) && !st.run.redraw_mode) {
+    ui.set_caption(Ctl::Label4, block_display(text));
+    step_wait(st);
+  }
+
+  BlockCodes codes;
+  sort_g_codes(st, w, Machine::centre, codes);
+  apply_modal_codes(st, codes);
+  status_words(st, w);
+  motion_stage(st, w, codes);
+
+  if (shows_block()) status_draw(st);
+  if (!checked(st, Ctl::Check2) && !st.run.redraw_mode) {
+    double ms = std::nearbyint(st.settings.draw_wait_ms);
+    if (ms > 0) ui.sleep_ms(ms > 2147483647.0 ? 2147483647 : static_cast<int>(ms));
+  }
+  if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
+}
+
+}  // namespace kolvex

@@ -1,0 +1,34 @@
+// Moves of the standard reading on a machining centre: straight moves,
+// arcs in the selected plane (helices when the normal axis moves, the
+// radius changing along the sweep when the end point is off the start
+// point's circle), and their time and length.
+//
+//   G18 G02 X20. Z0 I10. K0    ->  an arc in the Z-X plane, clockwise seen
+//                                  from +Y
+//   G17 G03 X0 Y10. Z-2. R10.  ->  a quarter helix, 2 mm down
+#pragma once
+
+#include "interpreter/interp_state.h"
+#include "interpreter/standard_words.h"
+
+namespace kolvex {
+
+struct MainState;
+
+// A straight move from the current position to target (work coordinates,
+// program units), drawn with the pen last set; charged as a rapid when
+// `rapid`, whatever the motion mode.
+void standard_line(MainState& st, const Triple& target, bool rapid);
+
+// An arc of the motion mode (2 or 3) to target in the plane in force, with
+// the block's I/J/K or R words, drawn with the pen last set.
+void standard_arc(MainState& st, const WrittenBlock& w, const Triple& target);
+
+// Feed in mm/min for the time: F per minute, or F per revolution times S.
+double standard_feed_per_minute(const MainState& st);
+
+// Time and length of a move of len program units, at the rapid rate or at
+// the feed.
+void standard_charge(MainState& st, double len, bool rapid);
+
+}  // namespace kolvex

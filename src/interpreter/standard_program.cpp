@@ -1,0 +1,245 @@
+#include "interpreter/standard_program.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/number_text.h"
+#include "interpreter/block_interpreter.h"
+#include "interpreter/runner.h"
+#include "interpreter/standard_block.h"
+#include "interpreter/standard_words.h"
+#include "ui/main_state.h"
+
+namespace kolvex {
+
+namespace {
+
+struct Program {
+  double number = 0;
+  bool named = false;     // false: the lines before the first O line
+  std::size_t start = 0;  // byte offset of its first line
+  std::size_t end = 0;    // byte offset after its last line
+  bool ends_m99 = false;
+};
+
+bool program_line(const std::string& line) {
+  return line.size() >= 2 && line[0] == 'O' && line[1] >= '0' && line[1] <= '9';
+}
+
+// One pass over the file: where each program starts and ends, and how it
+// ends (the last of M02, M30, M99 in it).
+std::vector<Program> index_programs(MainState& st) {
+  std::vector<Program> programs;
+  st.file.set_position(0);
+  std::string line;
+  Program current;
+  bool words_before = false;
+  WrittenBlock w;
+  for (;;) {
+    const std::size_t start = st.file.position();
+    if (start >= st.file.bytes().size()) break;
+    st.file.read_block(line);
+    if (program_line(line)) {
+      if (current.named || words_before) {
+        current.end = start;
+        programs.push_back(current);
+      }
+      read_written_block(line, w);
+      current = Program{w['O'].value, true, start, 0, false};
+      continue;
+    }
+    if (line.empty() || line[0] == '%') continue;
+    if (current.named && line.find('M') == std::string::npos) continue;
+    read_written_block(line, w);
+    // Comments before the first O line make no program of their own.
+    if (!current.named && w.any_word) words_before = true;
+    if (w.has_m(99)) current.ends_m99 = true;
+    if (w.has_m(30) || w.has_m(2)) current.ends_m99 = false;
+  }
+  if (current.named || words_before) {
+    current.end = st.file.bytes().size();
+    programs.push_back(current);
+  }
+  return programs;
+}
+
+enum class Outcome { done, returned, end_of_run };
+
+struct Result {
+  Outcome how = Outcome::done;
+  bool jump = false;  // M99 P: go on at this sequence number of the caller
+  double sequence = 0;
+};
+
+struct Run {
+  MainState& st;
+  std::vector<Program> programs;
+  std::string last;
+};
+
+const Program* find_program(const Run& r, double number) {
+  for (const Program& p : r.programs)
+    if (p.named && p.number == number) return &p;
+  return nullptr;
+}
+
+// The first block of [from, to) whose N word is n.
+std::size_t find_sequence(MainState& st, std::size_t from, std::size_t to, double n) {
+  std::string line;
+  WrittenBlock w;
+  st.file.set_position(from);
+  while (st.file.position() < to) {
+    const std::size_t at = st.file.position();
+    st.file.read_block(line);
+    read_written_block(line, w);
+    if (w.given('N') && w['N'].value == n) return at;
+  }
+  return std::string::npos;
+}
+
+Result run_range(Run& r, const Program& p, bool main_program);
+
+// M98: O number and repeats from P and L, or from P alone, whose digits
+// past the last four are the repeat count.
+Result call(Run& r, const WrittenBlock& w) {
+  MainState& st = r.st;
+  if (!st.run.redraw_mode && st.ui.check_value(Ctl::Check5) == 1) {
+    st.ui.set_caption(Ctl::Label4, block_display(st.interp.standard.block));
+    step_wait(st);
+  }
+  double number = std::nearbyint(w['P'].value);
+  double repeats = 1;
+  if (w.given('L')) {
+    repeats = std::nearbyint(w['L'].value);
+  } else if (number >= 10000) {
+    repeats = std::floor(number / 10000);
+    number -= repeats * 10000;
+  }
+  if (!(repeats >= 1)) repeats = 1;
+  if (st.settings.skip_o8000_calls == 1 && number >= 8000) return {};
+  const Program* sub = w.given('P') ? find_program(r, number) : nullptr;
+  if (!sub) {
+    standard_note(st, Severity::error, "missing-subprogram",
+                  "サブプログラム O" + format_general(number, 15) + " がありません");
+    return {};
+  }
+  if (static_cast<int>(st.calls.size()) >= st.max_call_depth) {
+    st.ui.message_box(
+        "サブプログラムの呼び出しが " + std::to_string(st.max_call_depth) +
+        " 段を超えたため描画を中止しました: " + std::string(st.interp.standard.block));
+    st.run.stop_requested = true;
+    return {Outcome::end_of_run};
+  }
+  st.calls.push_back({st.stats.current_block_offset, sub->start, 0, repeats});
+  Result result;
+  for (double i = 1; i <= repeats; i += 1) {
+    st.calls.back().repetition = i;
+    result = run_range(r, *sub, false);
+    st.ui.pump_events();
+    if (st.run.stop_requested || result.how == Outcome::end_of_run || result.jump) break;
+  }
+  st.calls.pop_back();
+  if (result.how == Outcome::returned) result.how = Outcome::done;
+  return result;
+}
+
+Result run_range(Run& r, const Program& p, bool main_program) {
+  MainState& st = r.st;
+  const bool stop_at_end = st.settings.no_stop_at_end == 0;
+  std::string line;
+  WrittenBlock w;
+  st.file.set_position(p.start);
+  while (!st.run.stop_requested && st.file.position() < p.end) {
+    const std::size_t offset = st.file.position();
+    st.file.read_block(line);
+    ++st.stats.blocks_read;
+    st.stats.current_block_offset = offset;
+    r.last = line;
+    if (line.empty() || line[0] == '%') continue;
+    read_written_block(line, w);
+    st.interp.standard.block = r.last;
+    if (w.macro) {
+      standard_note(st, Severity::warning, "macro", "マクロ文は実行されません");
+      st.ui.pump_events();
+      continue;
+    }
+    const bool calls = w.has_m(98), returns = w.has_m(99);
+    const bool ends = w.has_m(30) || w.has_m(2);
+    // P and L of M98 and M99 belong to the call, not to the block's moves.
+    if (calls || returns) {
+      WrittenBlock moves = w;
+      moves.first['P' - 'A'] = {};
+      moves.first['L' - 'A'] = {};
+      standard_block_interpret(st, r.last, moves);
+    } else {
+      standard_block_interpret(st, r.last, w);
+    }
+    if (st.run.stop_requested) break;
+    if (calls) {
+      const std::size_t after = st.file.position();
+      const Result c = call(r, w);
+      if (c.how == Outcome::end_of_run) return c;
+      std::size_t next = after;
+      if (c.jump) {
+        next = find_sequence(st, p.start, p.end, c.sequence);
+        if (next == std::string::npos) {
+          st.stats.current_block_offset = offset;
+          st.interp.standard.block = r.last;
+          standard_note(
+              st, Severity::error, "missing-sequence",
+              "戻り先のシーケンス番号 N" + format_general(c.sequence, 15) + " がありません");
+          next = after;
+        } else if (next < after) {
+          // Back to the call or before it: the control would go round for
+          // ever; the drawing ends here.
+          st.stats.current_block_offset = offset;
+          st.interp.standard.block = r.last;
+          standard_note(st, Severity::warning, "m99-loop",
+                        "M99 P で呼び出しより前に戻るため繰り返しが終わりません（描画はここまで）");
+          return {Outcome::end_of_run};
+        }
+      }
+      st.file.set_position(next);
+      continue;
+    }
+    if (returns) {
+      if (main_program) {
+        standard_note(st, Severity::warning, "main-m99",
+                      "メインプログラムの M99 で終了します（制御装置では先頭に戻ります）");
+        if (stop_at_end) return {Outcome::end_of_run};
+        continue;
+      }
+      return {Outcome::returned, w.given('P'), w['P'].value};
+    }
+    if (ends && stop_at_end) return {Outcome::end_of_run};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string standard_run(MainState& st) {
+  Run r{st, index_programs(st), {}};
+  InterpState& s = st.interp;
+  // The tool starts at the reference point (machine coordinates), in the
+  // work coordinate system G54.
+  for (std::size_t i = 0; i < 3; ++i) {
+    s.start_pos[i] = 1000 * st.settings.reference_point[i];
+    s.coord_origin[i] = 0;
+  }
+  s.standard = StandardState{};
+  standard_update_origin(st);
+  if (r.programs.empty()) return {};
+  const Program* main_program = &r.programs.front();
+  for (const Program& p : r.programs)
+    if (!p.ends_m99) {
+      main_program = &p;
+      break;
+    }
+  run_range(r, *main_program, true);
+  s.standard.block = {};
+  return r.last;
+}
+
+}  // namespace kolvex

@@ -1,0 +1,23 @@
+// The programs of a file in the standard reading: the run starts at the
+// main program (the first one that does not end with M99), subprograms are
+// found by their O number wherever they stand, M98 takes both repeat
+// forms, M99 P returns to a sequence number of the caller, and lines of
+// "%" are passed over.
+//
+//   O1000 ... M99     a subprogram before the main program
+//   O0001 ...         the main program: the run starts here
+//   M98 P00031000     O1000 three times (the repeat in P's first digits)
+//   M98 P1000 L3      the same
+#pragma once
+
+#include <string>
+
+namespace kolvex {
+
+struct MainState;
+
+// One run over the open file by the standard rules; returns the last block
+// read (for the final display).
+std::string standard_run(MainState& st);
+
+}  // namespace kolvex

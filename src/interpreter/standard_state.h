@@ -1,0 +1,41 @@
+// The modal state that only the standard reading keeps: plane, units,
+// feed mode, coordinate systems, compensation codes and the canned cycle
+// in force. Part of the interpreter state record, reset at the start of
+// every run; the classic reading never reads or writes it.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace kolvex {
+
+struct StandardState {
+  using Axes = std::array<double, 3>;  // X Y Z in program units (0.001 mm)
+
+  int plane = 17;             // 17 XY, 18 ZX, 19 YZ
+  bool inch = false;          // G20 in force: dimension words and F are inches
+  bool inch_used = false;     // G20 was in force at some block of the run
+  bool feed_per_rev = false;  // G95
+  double feed = 0;            // F as written, in mm/min (G94) or mm/rev (G95)
+  double spindle = 0;         // S as written, rev/min
+
+  int work_offset = 0;           // 0..5: G54..G59
+  Axes local_shift{0, 0, 0};     // G52
+  Axes position_shift{0, 0, 0};  // G92: added to the work offset
+  int cutter_comp = 40;          // 40, 41, 42: kept, not drawn
+  int length_comp = 49;          // 43, 44, 49: kept, not drawn
+  bool comp_noted = false;       // the finding about compensation was added
+  bool length_noted = false;
+
+  // The canned cycle in force (group 09): 80 none.
+  int cycle = 80;
+  bool return_to_r = false;                      // G99
+  double initial_level = 0;                      // work Z of the cycle's first block
+  double cycle_r = 0, cycle_z = 0, cycle_q = 0;  // as read, in program units
+  double cycle_p = 0;                            // dwell, ms
+
+  // The block being read, for the findings it raises.
+  std::string_view block;
+};
+
+}  // namespace kolvex
