@@ -85,7 +85,14 @@ constexpr double clip_margin = 8;
 }  // namespace
 
 Canvas::Canvas(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Not Qt::WA_OpaquePaintEvent, although every repaint covers its whole
+  // region: Qt repaints an opaque widget on its own, without the widgets
+  // above it, when it believes nothing overlaps it, and it believes that of
+  // any widget a child of which was just moved (the axis labels move at
+  // every view change). The canvas would then paint over the view buttons
+  // and the bottom panel, which lie above it. A canvas that is not opaque
+  // is always repainted together with whatever lies above it; the cost is
+  // the window's background filled under each repaint.
   setAcceptDrops(true);
   image_ = QImage(1, 1, QImage::Format_RGB32);
   image_.fill(qcolor_of(back_));
