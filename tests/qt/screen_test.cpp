@@ -4,6 +4,7 @@
 // the screen that no widget's image shows: only a screenshot of the real
 // screen catches that, not a grab of the widgets.
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -174,6 +175,42 @@ TEST(Screen, ControlsShowDuringARun) {
   EXPECT_TRUE(s.done());
   EXPECT_EQ(waits, 6);
   EXPECT_FALSE(s.timed_out());
+}
+
+TEST(Screen, EachBlockIsOnTheScreenBeforeItsDrawWait) {
+  if (!on_x_server()) GTEST_SKIP() << "needs an X server";
+  TestWindow t(
+      "[Window]\r\nTop=0\r\nLeft=0\r\nWidth=12000\r\nHeght=10500\r\n"
+      "[Etc]\r\nDraw_wait=100\r\n");
+  t.st().run.current_file = write_bytes("screen wait.nc", "T1\nG01G90X20.F100\nX40.\nX60.\nM30\n");
+  click(t, Ctl::Command14);  // plan: the origin at (7000, 4250) twips, 0.05 twips a unit
+  settle();
+  const int row = 4250 / 15 + t.form().canvas()->y();
+  int waits = 0;
+  t.ui().before_sleep = [&](int) {
+    ++waits;
+    // Straight from the X server, without letting the event loop run.
+    const QImage s = t.form()
+                         .screen()
+                         ->grabWindow(t.form().winId())
+                         .toImage()
+                         .convertToFormat(QImage::Format_RGB32);
+    const int end = (7000 + 1000 * (waits - 1)) / 15 + t.form().canvas()->x();
+    auto cyan_at = [&](int x) {
+      for (int y = row - 1; y <= row + 1; ++y)
+        if ((s.pixel(x, y) & 0xFFFFFF) == 0x00FFFF) return true;
+      return false;
+    };
+    if (waits > 1) {
+      EXPECT_TRUE(cyan_at(end - 3)) << waits;
+      EXPECT_FALSE(cyan_at(end + 3)) << waits;
+    }
+    EXPECT_EQ(t.w<QLabel>(Ctl::Label4)->text().toStdString(),
+              std::vector<std::string>({"  T1", "  G01G90X20.F100", "  X40.", "  X60."})
+                  .at(static_cast<std::size_t>(waits - 1)));
+  };
+  click(t, Ctl::Command18);
+  EXPECT_EQ(waits, 4);
 }
 
 }  // namespace

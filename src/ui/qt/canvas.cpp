@@ -490,6 +490,11 @@ void Canvas::flush() {
   resume_drawing();
 }
 
+void Canvas::show_drawn() {
+  finish();
+  flush();
+}
+
 void Canvas::set_highlight(std::vector<std::array<float, 4>> segments) {
   highlight_ = std::move(segments);
   update();

@@ -91,6 +91,8 @@ class Canvas : public QWidget {
   const QImage& image();
   // Asks for a repaint of what was drawn since the last one.
   void flush();
+  // The same once every line handed over is drawn.
+  void show_drawn();
 
   // Segments (twips) drawn above the image to show which block drew them;
   // gone at the next clear or set_highlight.
