@@ -105,7 +105,8 @@ TEST(Rasteriser, WideLinesCoverTheCentresWithinHalfTheirWidth) {
     for (int y = 0; y < 60; ++y)
       for (int x = 0; x < 60; ++x) {
         const double cx = x + 0.5, cy = y + 0.5, dx = x2 - x1, dy = y2 - y1;
-        const double t = std::clamp(((cx - x1) * dx + (cy - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        const double t =
+            std::clamp(((cx - x1) * dx + (cy - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
         if (std::hypot(cx - (x1 + t * dx), cy - (y1 + t * dy)) < width / 2.0)
           expected.insert({x, y});
       }
@@ -119,8 +120,8 @@ TEST(Rasteriser, NothingOutsideTheBuffer) {
   std::uniform_real_distribution<double> pos(-clip_margin, 50 + clip_margin);
   for (int n = 0; n < 500; ++n) {
     Guarded g(50, 50);
-    raster(g.buffer(), pos(rng), pos(rng), pos(rng), pos(rng), ink,
-           static_cast<LineStyle>(n % 3), 1 + n % 4);
+    raster(g.buffer(), pos(rng), pos(rng), pos(rng), pos(rng), ink, static_cast<LineStyle>(n % 3),
+           1 + n % 4);
     EXPECT_TRUE(g.guard_untouched()) << n;
   }
 }
