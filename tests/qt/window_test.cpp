@@ -144,6 +144,31 @@ TEST(Form1, EveryControlHasItsNameCaptionAndSize) {
   EXPECT_EQ(t.w(Ctl::Label6)->palette().color(QPalette::Window), QColor(0, 0, 128));
 }
 
+// The unit after the cutting length reads as two letters: a row through it
+// crosses the six strokes of "mm", each with the panel's colour between.
+TEST(Form1, TheLengthUnitShowsItsStrokes) {
+  TestWindow t;
+  QWidget* panel = t.w(Ctl::Frame1);
+  const QImage img = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto* caption = panel->findChild<QLabel*>(QStringLiteral("Label23"));
+  ASSERT_NE(caption, nullptr);
+  // Between the value's right edge and the colour-change box.
+  const QRect unit(QPoint(t.w(Ctl::Label5)->geometry().right() + 1, caption->y()),
+                   QPoint(t.w(Ctl::Check4)->x() - 1, caption->geometry().bottom()));
+  int most = 0;
+  for (int y = unit.top(); y <= unit.bottom(); ++y) {
+    int strokes = 0;
+    bool on = false;
+    for (int x = unit.left(); x <= unit.right(); ++x) {
+      const bool bright = qGray(img.pixel(x, y)) >= 120;
+      if (bright && !on) ++strokes;
+      on = bright;
+    }
+    most = std::max(most, strokes);
+  }
+  EXPECT_GE(most, 6);
+}
+
 TEST(Form1, RunPicturesAreBlackOnTransparent) {
   for (const QPixmap& p : {qt::play_picture(), qt::pause_picture(), qt::fast_forward_picture()}) {
     const QImage img = p.toImage();

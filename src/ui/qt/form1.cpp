@@ -302,6 +302,17 @@ void Form1::build_panel() {
   l23->setFont(fixed);
   l23->setGeometry(160, 70, 138, 18);
   l23->setAccessibleName(QStringLiteral("加工長"));
+  // The unit again, in the proportional face, over the caption's own: a
+  // half-width "m" of the fixed-pitch face is 6 pixels wide at this size,
+  // too narrow for its three strokes, and the unit showed as a grey blob.
+  auto* unit = new QLabel(QStringLiteral("mm"), f);
+  unit->setObjectName(QStringLiteral("Label23Unit"));
+  unit->setFont(proportional_font(8));
+  unit->setAutoFillBackground(true);
+  unit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  unit->setGeometry(160 + 10 * em + em / 2, 70,
+                    QFontMetrics(unit->font()).horizontalAdvance(unit->text()), 18);
+  unit->setAccessibleName(QStringLiteral("mm"));
   text(Ctl::Label6, "", 4 + 4 * em, 70, 7 * em + em / 2, right);
   text(Ctl::Label5, "", 160 + 3 * em, 70, 7 * em + em / 2, right);
 
