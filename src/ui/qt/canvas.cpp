@@ -87,10 +87,15 @@ void Canvas::set_highlight(std::vector<std::array<float, 4>> segments) {
   update();
 }
 
-QImage Canvas::picture() {
+QImage Canvas::picture(bool with_highlight) {
   queue_.finish();
   flush();
-  return grab().toImage().convertToFormat(QImage::Format_RGB32);
+  std::vector<std::array<float, 4>> highlight;
+  if (!with_highlight) highlight.swap(highlight_);
+  // grab() paints into a picture of its own: the screen keeps the highlight.
+  QImage shot = grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (!with_highlight) highlight_.swap(highlight);
+  return shot;
 }
 
 void Canvas::clear() {

@@ -90,8 +90,9 @@ class Canvas : public QWidget {
   void set_highlight(std::vector<std::array<float, 4>> segments);
   const std::vector<std::array<float, 4>>& highlight() const { return highlight_; }
   // What the canvas shows: the image, the axis indicator, the highlight and
-  // the displays on it.
-  QImage picture();
+  // the displays on it; without the highlight, which only marks a pick for
+  // the moment, what the drawing shows.
+  QImage picture(bool with_highlight = true);
 
   // --- events back to the window ------------------------------------------------
   std::function<void(MouseButton, float, float)> on_mouse_down;
