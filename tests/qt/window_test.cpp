@@ -2,6 +2,7 @@
 // platform: controls and layout, the canvas image, runs inside click
 // handlers with their waits, drops, view commands and gestures as pixels,
 // start-up, the exit button's settings file and the close box.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -167,6 +168,21 @@ TEST(Form1, TheLengthUnitShowsItsStrokes) {
     most = std::max(most, strokes);
   }
   EXPECT_GE(most, 6);
+}
+
+TEST(Form1, AssistiveTechnologySeesAWindowAndTheScaleShown) {
+  TestWindow t;
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&t.form());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name).toStdString(), t.st().title_text);
+  QAccessibleInterface* scale = QAccessible::queryAccessibleInterface(t.w(Ctl::Text1));
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(scale->text(QAccessible::Name).toStdString(), "ViewScale : 1.00");
+  click(t, Ctl::Command6);
+  EXPECT_EQ(scale->text(QAccessible::Name).toStdString(), "ViewScale : 0.50");
+  // the other controls keep their own names
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(t.w(Ctl::Command6))->role(), QAccessible::Button);
 }
 
 TEST(Form1, RunPicturesAreBlackOnTransparent) {
