@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "dialog_fixture.h"
@@ -109,7 +110,8 @@ TEST_F(SettingsDialog, ControlsHaveTheirCaptionsPlacesAndFrames) {
     }
     EXPECT_EQ(w->pos(), QPoint(px(r.l), px(r.t)));
     EXPECT_EQ(w->height(), px(r.h));
-    if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w)) {
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) || r.name == std::string("Text1") ||
+        r.name == std::string("Text10")) {
       // A caption may grow to the right so that none of its text is cut
       // off, but not out of its frame.
       EXPECT_GE(w->width(), px(r.w));
@@ -121,6 +123,41 @@ TEST_F(SettingsDialog, ControlsHaveTheirCaptionsPlacesAndFrames) {
   // Number boxes that show their value on the right.
   for (const char* name : {"Text1", "Text2", "Text9"})
     EXPECT_TRUE(ctl<QLineEdit>(name)->alignment() & Qt::AlignRight) << name;
+}
+
+// The rapid rates of real machines show whole: no digit is scrolled out of
+// the box, and the rapid-rate box stays clear of its caption's unit.
+TEST_F(SettingsDialog, RapidRateBoxesShowTheValuesOfRealMachines) {
+  start();
+  struct Box {
+    const char* name;
+    std::vector<const char*> values;
+  };
+  // The fast-feed box reaches its frame's edge with five digits.
+  for (const Box& b : {Box{"Text1", {"10000", "48000", "100000", "240000"}},
+                       Box{"Text10", {"10000", "48000", "99999"}}}) {
+    const char* name = b.name;
+    QLineEdit* box = ctl<QLineEdit>(name);
+    ASSERT_NE(box, nullptr);
+    for (const char* value : b.values) {
+      box->setText(QString::fromLatin1(value));
+      box->setCursorPosition(0);
+      const int first = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+      box->setCursorPosition(static_cast<int>(std::strlen(value)));
+      const int last = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+      // Both ends in view at once: the text did not scroll between them.
+      EXPECT_EQ(last - first, box->fontMetrics().horizontalAdvance(QString::fromLatin1(value)))
+          << name << " " << value;
+      EXPECT_GE(first, 0) << name << " " << value;
+      EXPECT_LE(last, box->width()) << name << " " << value;
+    }
+    EXPECT_LE(box->geometry().right(), box->parentWidget()->contentsRect().right()) << name;
+  }
+  QLabel* rapid = ctl<QLabel>("Label11");
+  const QString caption = rapid->text();
+  EXPECT_LE(ctl<QLineEdit>("Text1")->geometry().right(),
+            rapid->x() + rapid->fontMetrics().horizontalAdvance(
+                             caption.left(caption.indexOf(QLatin1String("min")))));
 }
 
 // Every control shows the setting it is bound to, also after a re-creation.
