@@ -112,7 +112,11 @@ void command1_click(MainState& st) {
   std::string name = choice->file_name.empty()
                          ? std::filesystem::path(choice->full_path).filename().string()
                          : choice->file_name;
-  st.settings.file_filter = learn_extension(st.settings.file_filter, name);
+  const std::string learned = learn_extension(st.settings.file_filter, name);
+  if (learned != st.settings.file_filter) {
+    st.settings.file_filter = learned;
+    if (st.file_filter_learned) st.file_filter_learned();
+  }
   st.run.paused = false;
   st.ui.set_check_value(Ctl::Check1, 0);
   st.ui.set_run_picture(RunPicture::pause);

@@ -14,6 +14,7 @@
 
 #include "dialog_fixture.h"
 #include "interpreter/runner.h"
+#include "ui/file_commands.h"
 
 namespace kolvex::test {
 namespace {
@@ -533,6 +534,24 @@ TEST_F(SettingsDialog, ColourSwatchesTakeTheChosenColour) {
   }
 }
 
+// The file button learns the extension of a file it opens; an open dialog
+// shows the filter as it now is.
+TEST_F(SettingsDialog, AFileOpenedWhileTheDialogIsOpenShowsInItsFilter) {
+  start();
+  qt::show_settings_dialog(st, nullptr);
+  auto* box = ctl<QLineEdit>("Text4");
+  ASSERT_EQ(box->text(), u8("*.nc"));
+  const std::string file = write_file("PART1.txt", "G01X1.F100\n");
+  ui.file_answers.push_back(FileChoice{file, "PART1.txt"});
+  command1_click(st);
+  EXPECT_EQ(st.settings.file_filter, "*.nc;*.txt");
+  EXPECT_EQ(box->text(), u8("*.nc;*.txt"));
+  // A known extension changes nothing.
+  ui.file_answers.push_back(FileChoice{file, "PART2.NC"});
+  command1_click(st);
+  EXPECT_EQ(box->text(), u8("*.nc;*.txt"));
+}
+
 TEST_F(SettingsDialog, BrowseButtonsFillTheProgramBoxes) {
   struct Case {
     const char* button;
@@ -568,9 +587,11 @@ TEST_F(SettingsDialog, BrowseButtonsFillTheProgramBoxes) {
     ASSERT_EQ(ui.file_asks.size(), 1u);
     const auto& ask = ui.file_asks[0];
     EXPECT_EQ(ask.folder, std::filesystem::current_path().string());
+    // The dialog starts on the first filter: every file, since programs
+    // here carry no ".exe".
     ASSERT_EQ(ask.filters.size(), 2u);
-    EXPECT_EQ(ask.filters[0], (std::pair<std::string, std::string>{c.filter, "*.exe"}));
-    EXPECT_EQ(ask.filters[1], (std::pair<std::string, std::string>{"すべてのﾌｧｲﾙ (*)", "*"}));
+    EXPECT_EQ(ask.filters[0], (std::pair<std::string, std::string>{"すべてのﾌｧｲﾙ (*)", "*"}));
+    EXPECT_EQ(ask.filters[1], (std::pair<std::string, std::string>{c.filter, "*.exe"}));
     if (c.expected) {
       EXPECT_EQ(box->text(), u8(c.expected));
       EXPECT_EQ(st.settings.*c.setting, c.expected);

@@ -310,6 +310,12 @@ void Form2::build_settings_frame() {
           [this](bool on) { flag_changed(st_.settings.no_stop_at_end, on); });
 }
 
+void Form2::show_file_filter() {
+  loading_ = true;
+  text4_->setText(u8(st_.settings.file_filter));
+  loading_ = false;
+}
+
 void Form2::load_step() {
   Settings& s = st_.settings;
   // Filling the controls writes nothing back to the record: the values
@@ -395,13 +401,14 @@ void Form2::option_chosen(int index) {
 }
 
 void Form2::browse(int index) {
-  // Programs carry no ".exe" here, so every file is offered as well.
+  // Programs carry no ".exe" here: the dialog starts on every file (it
+  // starts on the first filter), and offers the ".exe" filter as well.
   std::vector<std::pair<std::string, std::string>> filters;
+  filters.emplace_back("すべてのﾌｧｲﾙ (*)", "*");
   if (index == 0)
     filters.emplace_back("エディター (*.exe)", "*.exe");
   else
     filters.emplace_back("転送ソフト (*.exe)", "*.exe");
-  filters.emplace_back("すべてのﾌｧｲﾙ (*)", "*");
   std::error_code ec;
   const std::string folder = std::filesystem::current_path(ec).string();
   const auto choice = st_.ui.open_file_dialog(ec ? std::string() : folder, filters);
