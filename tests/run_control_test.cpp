@@ -303,6 +303,24 @@ TEST(CannedCycle, DrillsAHoleFromTheInitialLevel) {
   EXPECT_NEAR(h.st.interp.machining_time, 0.01 + (12.0 + rapid / 1000) / 5000, 1e-12);
 }
 
+// A hole far away has a finite time, as a rapid move to the same point has:
+// its positioning stroke is measured without overflow (a square past
+// 1E308 would be infinite). The time grows with the distance as it does
+// for holes whose squares still fit. (With an E word before it, X1E200 is
+// one number.)
+TEST(CannedCycle, AFarHoleHasAFiniteTime) {
+  Harness rapid;
+  rapid.redraw("G90G00X0Y0Z10.\nE0G00X1E200Y0\n");
+  ASSERT_TRUE(std::isfinite(rapid.st.interp.machining_time));
+  ASSERT_EQ(rapid.st.interp.start_pos[0], 1E200);
+  Harness near, far;
+  near.redraw("G90G00X0Y0Z10.\nE0D0G81X1E150Y0Z-1.R1.F100\n");
+  far.redraw("G90G00X0Y0Z10.\nE0D0G81X1E200Y0Z-1.R1.F100\n");
+  ASSERT_TRUE(std::isfinite(far.st.interp.machining_time));
+  EXPECT_NEAR(far.st.interp.machining_time / near.st.interp.machining_time, 1E50, 1E41);
+  EXPECT_DOUBLE_EQ(far.st.interp.machining_length, near.st.interp.machining_length);
+}
+
 TEST(CannedCycle, G99RetractsToTheRLevel) {
   Harness h;
   h.redraw("G90G00Z50.\nG99G81X10.Y10.Z-10.R2.F100\n");
