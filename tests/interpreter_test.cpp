@@ -6,6 +6,7 @@
 #include "harness.h"
 #include "interpreter/block_interpreter.h"
 #include "interpreter/motion.h"
+#include "ui/file_commands.h"
 
 namespace kolvex {
 namespace {
@@ -41,13 +42,30 @@ TEST(Runner, OnlyAFirstMWordOf30Or99Stops) {
 TEST(Runner, FileThatCannotBeOpenedLeavesTheProgramIdle) {
   Harness h;
   h.st.run.current_file = "/nonexistent/dir/A.NC";
+  h.ui.set_window_caption(h.st.title_text + "   /nonexistent/dir/A.NC");
   full_redraw(h.st);
+  // The caption no longer names the file, which is no longer current.
+  EXPECT_EQ(h.ui.window_caption, h.st.title_text);
+  EXPECT_TRUE(h.st.run.current_file.empty());
   ASSERT_EQ(h.ui.messages.size(), 1u);
   EXPECT_EQ(h.ui.messages[0], "ファイルを開けません /nonexistent/dir/A.NC");
   EXPECT_FALSE(h.st.run.running);
   EXPECT_TRUE(h.ui.enabled(Ctl::Command5));
   EXPECT_TRUE(h.ui.enabled(Ctl::Slider1));
   EXPECT_TRUE(h.ui.enabled(Ctl::Command20));
+}
+
+TEST(Runner, AFileDroppedDuringTheMessageOfAFailedOpenIsKept) {
+  Harness h;
+  h.st.run.current_file = "/nonexistent/dir/A.NC";
+  const std::string other = test::write_file("dropped during message.nc", "G01X10.F100\n");
+  h.ui.on_message = [&h, other](std::string_view) {
+    if (h.st.run.current_file != other) picture1_drop(h.st, {other});
+  };
+  full_redraw(h.st);
+  EXPECT_EQ(h.st.run.current_file, other);
+  EXPECT_EQ(h.ui.window_caption, h.st.title_text + "   " + other);
+  EXPECT_EQ(h.segs.size(), 1u);
 }
 
 TEST(BlockInterpreter, OnlyTheFirstGWordSetsTheMotionMode) {

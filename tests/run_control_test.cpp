@@ -7,6 +7,7 @@
 #include "harness.h"
 #include "interpreter/runner.h"
 #include "ui/run_commands.h"
+#include "view/view_commands.h"
 
 namespace kolvex {
 namespace {
@@ -302,6 +303,24 @@ TEST(CannedCycle, DrillsAHoleFromTheInitialLevel) {
   EXPECT_NEAR(h.st.interp.machining_time, 0.01 + (12.0 + rapid / 1000) / 5000, 1e-12);
 }
 
+// A hole far away has a finite time, as a rapid move to the same point has:
+// its positioning stroke is measured without overflow (a square past
+// 1E308 would be infinite). The time grows with the distance as it does
+// for holes whose squares still fit. (With an E word before it, X1E200 is
+// one number.)
+TEST(CannedCycle, AFarHoleHasAFiniteTime) {
+  Harness rapid;
+  rapid.redraw("G90G00X0Y0Z10.\nE0G00X1E200Y0\n");
+  ASSERT_TRUE(std::isfinite(rapid.st.interp.machining_time));
+  ASSERT_EQ(rapid.st.interp.start_pos[0], 1E200);
+  Harness near, far;
+  near.redraw("G90G00X0Y0Z10.\nE0D0G81X1E150Y0Z-1.R1.F100\n");
+  far.redraw("G90G00X0Y0Z10.\nE0D0G81X1E200Y0Z-1.R1.F100\n");
+  ASSERT_TRUE(std::isfinite(far.st.interp.machining_time));
+  EXPECT_NEAR(far.st.interp.machining_time / near.st.interp.machining_time, 1E50, 1E41);
+  EXPECT_DOUBLE_EQ(far.st.interp.machining_length, near.st.interp.machining_length);
+}
+
 TEST(CannedCycle, G99RetractsToTheRLevel) {
   Harness h;
   h.redraw("G90G00Z50.\nG99G81X10.Y10.Z-10.R2.F100\n");
@@ -384,6 +403,44 @@ TEST(LatheCycle, FeedPassIsChargedAsFeed) {
   Harness h("[MCN]\n旋盤=1\n");
   h.redraw("G00X100.Z5.\nG01F100\nG98G90X50.Z-20.\n");
   EXPECT_NEAR(h.st.interp.machining_length, 25, 1e-9);
+}
+
+// Every run of a file gives the same drawing, time and length: nothing of
+// one run leaks into the next. The lathe cycles read their modal words
+// (the Z and W of a turning pass) before the program sets them, so a
+// redraw started with the last run's words drew other passes.
+TEST(RunControl, EveryRunOfAFileDrawsTheSame) {
+  const std::string ini = "[MCN]\n旋盤=1\n";
+  const std::string program =
+      "G00X100.Z5.\nG90X50.Z-20.F0.2\nX45.\nG00X60.Z2.\nG94X20.Z-2.F0.15\n"
+      "G01X30.Z0F0.1\nU10.W-10.\nG00X120.Z10.\nM30\n";
+  Harness h(ini);
+  h.redraw(program);
+  const double time = h.st.interp.machining_time, length = h.st.interp.machining_length;
+  ASSERT_GT(length, 0);
+  struct Way {
+    const char* name;
+    void (*click)(MainState&);
+  };
+  for (const Way& way : {Way{"中心", command12_click}, Way{"▶▶", command18_click},
+                         Way{"ﾌｨｯﾄ", command20_click}, Way{"▶▶ again", command18_click}}) {
+    h.segs.clear();
+    way.click(h.st);
+    EXPECT_DOUBLE_EQ(h.st.interp.machining_time, time) << way.name;
+    EXPECT_DOUBLE_EQ(h.st.interp.machining_length, length) << way.name;
+    // The same segments as a first drawing in the view the command left.
+    Harness fresh(ini);
+    fresh.st.view = h.st.view;
+    fresh.st.run.current_file = h.st.run.current_file;
+    full_redraw(fresh.st);
+    ASSERT_EQ(h.segs.size(), fresh.segs.size()) << way.name;
+    for (std::size_t i = 0; i < h.segs.size(); ++i) {
+      const SegmentRecord &a = h.segs[i], &b = fresh.segs[i];
+      EXPECT_TRUE(a.h1 == b.h1 && a.v1 == b.v1 && a.h2 == b.h2 && a.v2 == b.v2 &&
+                  a.color == b.color && a.style == b.style && a.width == b.width)
+          << way.name << " segment " << i;
+    }
+  }
 }
 
 }  // namespace

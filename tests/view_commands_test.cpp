@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 
 #include "common/number_text.h"
 #include "harness.h"
@@ -582,6 +586,121 @@ TEST(FileCommands, EditorGetsTheFileAsOneArgument) {
   EXPECT_EQ(h.ui.started[0].args,
             (std::vector<std::string>{"--line", "1", "/tmp/with blank; $(rm -rf x) `y`.nc"}));
   EXPECT_TRUE(h.ui.messages.empty());
+}
+
+// The default editor setting names a program of another system. Where it
+// does not start: $VISUAL, then $EDITOR, in a terminal; then the desktop's
+// application for plain text; and a message that says what was tried.
+TEST(FileCommands, TheDefaultEditorFallsBackToTheUsersEditors) {
+  namespace fs = std::filesystem;
+  const fs::path root = test::temp_dir() / "xdg";
+  fs::create_directories(root / "config");
+  fs::create_directories(root / "data" / "applications");
+  std::ofstream(root / "config" / "mimeapps.list")
+      << "[Added Associations]\ntext/plain=other.desktop;\n"
+         "[Default Applications]\ntext/x-gcode=kolvex.desktop;\n"
+         "text/plain=missing.desktop;my-edit.desktop;\n";
+  std::ofstream(root / "data" / "applications" / "my-edit.desktop")
+      << "[Desktop Entry]\nName=My Edit\nExec=my-edit --new %U\nTerminal=false\n";
+  struct Saved {
+    std::string name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  auto set = [&saved](const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  };
+  set("XDG_CONFIG_HOME", (root / "config").c_str());
+  set("XDG_CONFIG_DIRS", (root / "none").c_str());
+  set("XDG_DATA_HOME", (root / "data").c_str());
+  set("XDG_DATA_DIRS", (root / "none").c_str());
+
+  struct Case {
+    const char* editor;
+    const char* visual;
+    const char* editor_var;
+    std::vector<std::string> starting;  // programs that start
+    std::vector<std::vector<std::string>> started;
+    const char* message;  // nullptr: none
+  };
+  const std::string f = "/tmp/a b.nc";
+  const Case cases[] = {
+      {"notepad", "vim -p", "nano", {"notepad"}, {{"notepad", f}}, nullptr},
+      {"notepad",
+       "vim -p",
+       "nano",
+       {"x-terminal-emulator"},
+       {{"notepad", f}, {"x-terminal-emulator", "-e", "vim", "-p", f}},
+       nullptr},
+      {"Notepad",
+       nullptr,
+       "nano",
+       {"x-terminal-emulator"},
+       {{"Notepad", f}, {"x-terminal-emulator", "-e", "nano", f}},
+       nullptr},
+      {"notepad",
+       nullptr,
+       nullptr,
+       {"my-edit"},
+       {{"notepad", f}, {"my-edit", "--new", f}},
+       nullptr},
+      {"notepad",
+       "vim",
+       nullptr,
+       {},
+       {{"notepad", f}, {"x-terminal-emulator", "-e", "vim", f}, {"my-edit", "--new", f}},
+       "エディターを起動できません: notepad, x-terminal-emulator -e vim, my-edit --new"},
+      // an editor the user set is kept as it is
+      {"gedit", "vim", nullptr, {}, {{"gedit", f}}, "エディターを起動できません: gedit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.editor) + " " + (c.visual ? c.visual : "-") + " " +
+                 (c.editor_var ? c.editor_var : "-"));
+    set("VISUAL", c.visual);
+    set("EDITOR", c.editor_var);
+    View h;
+    h.st.settings.editor_path = c.editor;
+    h.st.run.current_file = f;
+    h.ui.process_starts = [&c](const std::string& program) {
+      return std::find(c.starting.begin(), c.starting.end(), program) != c.starting.end();
+    };
+    command10_click(h.st);
+    std::vector<std::vector<std::string>> started;
+    for (const auto& s : h.ui.started) {
+      started.push_back({s.program});
+      started.back().insert(started.back().end(), s.args.begin(), s.args.end());
+    }
+    EXPECT_EQ(started, c.started);
+    if (c.message) {
+      ASSERT_EQ(h.ui.messages.size(), 1u);
+      EXPECT_EQ(h.ui.messages[0], c.message);
+    } else {
+      EXPECT_TRUE(h.ui.messages.empty());
+    }
+  }
+  // Nothing else to try: the message says so.
+  set("VISUAL", nullptr);
+  set("EDITOR", nullptr);
+  set("XDG_CONFIG_HOME", (root / "none").c_str());
+  View h;
+  h.st.run.current_file = f;
+  h.ui.process_start_result = false;
+  command10_click(h.st);
+  ASSERT_EQ(h.ui.messages.size(), 1u);
+  EXPECT_EQ(h.ui.messages[0],
+            "エディターを起動できません: notepad（$VISUAL、$EDITOR、"
+            "テキストの既定のアプリケーションもありません）");
+
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+    if (it->value)
+      ::setenv(it->name.c_str(), it->value->c_str(), 1);
+    else
+      ::unsetenv(it->name.c_str());
 }
 
 TEST(FileCommands, MissingOrFailingProgramsAreReported) {

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "harness.h"
+#include "settings/settings_dialog_logic.h"
 #include "view/axis_indicator.h"
 #include "view/plotting.h"
 #include "view/projection.h"
+#include "view/view_commands.h"
 
 namespace kolvex {
 namespace {
@@ -119,6 +121,37 @@ TEST(Plotting, RunsDoNotResetTheExtents) {
   Extents first = h.st.extents;
   h.redraw("G01X1.F100\n");
   EXPECT_EQ(h.st.extents.max_h, first.max_h);
+}
+
+// After the lathe display is switched, the extents still describe the
+// drawing on the canvas until the next run, which starts them afresh: a fit
+// then covers the new drawing alone, not its union with the old one.
+TEST(Plotting, TheLatheSwitchRenewsTheExtentsAtTheNextRun) {
+  // Far from the origin on a machining centre; near it on a lathe, where Y
+  // means nothing and X is a diameter.
+  const std::string program = "G00X0Y0Z0\nG01X300.Y400.F100\nG00X20.Z-10.\nG01X40.Z-30.\n";
+  for (int lathe : {1, 0}) {
+    Harness h(lathe ? "" : "[MCN]\n旋盤=1\n");
+    h.redraw(program);
+    const Extents before = h.st.extents;
+    lathe_box_changed(h.st, lathe);  // the settings dialog's box
+    EXPECT_EQ(h.st.extents.max_h, before.max_h) << "the drawing is still the old one";
+    EXPECT_EQ(h.st.extents.max_v, before.max_v);
+    command12_click(h.st);  // centre: a redraw under the new setting
+    // The extents a first drawing of the file reaches with these settings
+    // in this view.
+    Harness fresh;
+    fresh.st.settings = h.st.settings;
+    fresh.st.view = h.st.view;
+    fresh.redraw(program);
+    EXPECT_EQ(h.st.extents.min_h, fresh.st.extents.min_h) << lathe;
+    EXPECT_EQ(h.st.extents.max_h, fresh.st.extents.max_h) << lathe;
+    EXPECT_EQ(h.st.extents.min_v, fresh.st.extents.min_v) << lathe;
+    EXPECT_EQ(h.st.extents.max_v, fresh.st.extents.max_v) << lathe;
+    // ...and later runs keep them, as before.
+    command18_click(h.st);
+    EXPECT_EQ(h.st.extents.max_h, fresh.st.extents.max_h) << lathe;
+  }
 }
 
 TEST(AxisIndicator, ThreeAxes) {

@@ -56,6 +56,11 @@ void start_of_run_reset(MainState& st) {
   s.current_feed = 0;
   s.tool_color_index = -1;
   s.cycle_p = {};
+  // The cycle words are read by the lathe cycles and the canned cycles
+  // before the program may have set them; kept from the last run, they
+  // made a redraw differ from the first drawing of the same file. Every
+  // run starts from what the program start has: absent.
+  s.cycle_x = s.cycle_z = s.cycle_u = s.cycle_w = s.cycle_r = s.cycle_q = {};
   s.motion_mode = 0;
   s.spindle_mode = is_lathe(set) ? 97 : 17;
   s.absolute_mode = set.absolute_default;

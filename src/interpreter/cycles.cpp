@@ -40,6 +40,9 @@ void cycle_draw(MainState& st, const Word& x, const Word& y, const Pen& pen) {
   st.path->line(A, B);
   double rapid = std::sqrt((A[0] - B[0]) * (A[0] - B[0]) + (A[1] - B[1]) * (A[1] - B[1]) +
                            (A[2] - B[2]) * (A[2] - B[2]));
+  // The squares of distances past 1E154 overflow, as for a move; hypot
+  // does not.
+  if (std::isinf(rapid)) rapid = std::hypot(A[0] - B[0], A[1] - B[1], A[2] - B[2]);
   wait_if_single_step(st);
 
   // 3. down to the R level

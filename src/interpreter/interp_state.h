@@ -26,9 +26,10 @@ struct InterpState {
   int tool_color_index = -1;    // -1..9
   double machining_time = 0;    // minutes
   double machining_length = 0;  // mm
-  // Modal words of the cycles; never reset, so they carry across runs.
+  // Modal words of the cycles; absent at the start of every run, so a
+  // redraw draws what the first drawing drew.
   Word cycle_x, cycle_z, cycle_u, cycle_w, cycle_r, cycle_q;
-  Word cycle_p;  // dwell of the canned cycle; cleared at the start of a run
+  Word cycle_p;  // dwell of the canned cycle
   // The S value Label9 shows (its caption from the third character on),
   // kept as a number so the time accounting need not read the label back.
   double shown_spindle_speed = 0;

@@ -47,7 +47,14 @@ void run_program(MainState& st) {
     std::string block;
     if (!st.file.open(run.current_file)) {
       st.stats.open_failed = true;
-      ui.message_box("ファイルを開けません " + run.current_file);
+      const std::string failed = run.current_file;
+      ui.message_box("ファイルを開けません " + failed);
+      // The window no longer names a file it cannot show: it is as without
+      // one (unless the message box let another file in).
+      if (run.current_file == failed) {
+        run.current_file.clear();
+        ui.set_window_caption(st.title_text);
+      }
     } else if (standard_centre(st)) {
       block = standard_run(st);
       st.findings.number_lines(st.file.bytes());

@@ -8,6 +8,8 @@
 namespace kolvex {
 
 void lathe_box_changed(MainState& st, int value) {
+  // The same file is drawn otherwise on a lathe (other axes, cycles, view).
+  if (st.settings.lathe_mode != value) st.extents.renew_at_next_run = true;
   st.settings.lathe_mode = value;
   centerline(st);
   const bool lathe = value == 1;

@@ -1,7 +1,10 @@
 #include "ui/file_commands.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "interpreter/runner.h"
 #include "ui/main_state.h"
@@ -112,7 +115,11 @@ void command1_click(MainState& st) {
   std::string name = choice->file_name.empty()
                          ? std::filesystem::path(choice->full_path).filename().string()
                          : choice->file_name;
-  st.settings.file_filter = learn_extension(st.settings.file_filter, name);
+  const std::string learned = learn_extension(st.settings.file_filter, name);
+  if (learned != st.settings.file_filter) {
+    st.settings.file_filter = learned;
+    if (st.file_filter_learned) st.file_filter_learned();
+  }
   st.run.paused = false;
   st.ui.set_check_value(Ctl::Check1, 0);
   st.ui.set_run_picture(RunPicture::pause);
@@ -177,9 +184,157 @@ bool start_with_current_file(MainState& st, const std::string& command,
   return false;
 }
 
+namespace {
+
+// --- an editor where "notepad" does not exist ------------------------------------
+
+// A program and its arguments; the file goes last.
+struct Command {
+  std::vector<std::string> words;
+};
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// A base directory list of the desktop's directory rules: the user's own
+// directory first, then the system's.
+std::vector<std::string> xdg_dirs(const char* home_var, const char* home_below_home,
+                                  const char* dirs_var, const char* dirs_default) {
+  std::vector<std::string> dirs;
+  std::string home = env(home_var);
+  if (home.empty() && !env("HOME").empty()) home = env("HOME") + home_below_home;
+  if (!home.empty()) dirs.push_back(home);
+  std::string list = env(dirs_var);
+  if (list.empty()) list = dirs_default;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t colon = std::min(list.find(':', start), list.size());
+    if (colon > start) dirs.push_back(list.substr(start, colon - start));
+    start = colon + 1;
+  }
+  return dirs;
+}
+
+// The value of key in [section] of a desktop-style file; empty if none.
+std::string desktop_value(const std::string& path, std::string_view section, std::string_view key) {
+  std::ifstream in(path);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      inside = line == "[" + std::string(section) + "]";
+      continue;
+    }
+    if (inside && line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+        line[key.size()] == '=')
+      return line.substr(key.size() + 1);
+  }
+  return {};
+}
+
+// The desktop's default application for plain text, as its mimeapps.list
+// files name it (not the default for the file itself: an NC file may open
+// in this very program). Its Exec line with the file in place of %f, %u
+// and the like; a terminal application runs in a terminal.
+std::optional<Command> plain_text_application(const std::string& file) {
+  const auto config = xdg_dirs("XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg");
+  const auto data =
+      xdg_dirs("XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+  std::vector<std::string> lists;
+  for (const std::string& d : config) lists.push_back(d + "/mimeapps.list");
+  for (const std::string& d : data) lists.push_back(d + "/applications/mimeapps.list");
+  for (const std::string& d : data) lists.push_back(d + "/applications/defaults.list");
+  for (const std::string& list : lists) {
+    const std::string ids = desktop_value(list, "Default Applications", "text/plain");
+    for (std::size_t start = 0; start < ids.size();) {
+      const std::size_t semi = std::min(ids.find(';', start), ids.size());
+      const std::string id = ids.substr(start, semi - start);
+      start = semi + 1;
+      if (id.empty()) continue;
+      for (const std::string& d : data) {
+        const std::string entry = d + "/applications/" + id;
+        const std::string exec = desktop_value(entry, "Desktop Entry", "Exec");
+        if (exec.empty()) continue;
+        Command c;
+        if (desktop_value(entry, "Desktop Entry", "Terminal") == "true")
+          c.words = {"x-terminal-emulator", "-e"};
+        bool placed = false;
+        for (std::string w : split_command(exec)) {
+          if (w.size() == 2 && w[0] == '%') {
+            if (std::string_view("fFuU").find(w[1]) != std::string_view::npos && !placed) {
+              c.words.push_back(file);
+              placed = true;
+            }
+            continue;  // %i, %c, %k and the like: nothing here
+          }
+          c.words.push_back(std::move(w));
+        }
+        if (!placed) c.words.push_back(file);
+        return c;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_default_editor(const std::string& editor) {
+  const std::vector<std::string> words = split_command(editor);
+  if (words.size() != 1 || words[0].size() != 7) return false;
+  for (std::size_t i = 0; i < 7; ++i)
+    if (ascii_lower(words[0][i]) != "notepad"[i]) return false;
+  return true;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
+  return s;
+}
+
+// The default setting names a program of another system: when it does not
+// start, the user's own editor ($VISUAL, then $EDITOR, in a terminal since
+// these are terminal editors as a rule), else the desktop's application
+// for plain text. A setting the user chose is kept as it is.
+void start_default_editor(MainState& st) {
+  const std::string& file = st.run.current_file;
+  if (st.ui.start_process(split_command(st.settings.editor_path).front(), {file})) return;
+  std::vector<std::string> tried{st.settings.editor_path};
+  std::vector<Command> others;
+  for (const char* var : {"VISUAL", "EDITOR"}) {
+    std::vector<std::string> words = split_command(env(var));
+    if (words.empty()) continue;
+    Command c{{"x-terminal-emulator", "-e"}};
+    c.words.insert(c.words.end(), words.begin(), words.end());
+    c.words.push_back(file);
+    others.push_back(std::move(c));
+  }
+  if (auto app = plain_text_application(file)) others.push_back(std::move(*app));
+  for (const Command& c : others) {
+    const std::vector<std::string> args(c.words.begin() + 1, c.words.end());
+    if (st.ui.start_process(c.words.front(), args)) return;
+    std::vector<std::string> shown;
+    for (const std::string& w : c.words)
+      if (w != file) shown.push_back(w);
+    tried.push_back(joined(shown));
+  }
+  std::string message = "エディターを起動できません: ";
+  for (std::size_t i = 0; i < tried.size(); ++i) message += (i ? ", " : "") + tried[i];
+  if (others.empty())
+    message += "（$VISUAL、$EDITOR、テキストの既定のアプリケーションもありません）";
+  st.ui.message_box(message);
+}
+
+}  // namespace
+
 void command10_click(MainState& st) {
   st.mouse.mouse_mode = 0;
   if (st.run.current_file.empty()) return;
+  if (is_default_editor(st.settings.editor_path)) {
+    start_default_editor(st);
+    return;
+  }
   start_with_current_file(st, st.settings.editor_path, "エディターが設定されていません",
                           "エディターを起動できません: ");
 }

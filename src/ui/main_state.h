@@ -103,6 +103,10 @@ struct MainState {
   // one test per segment.
   std::function<void(const SegmentRecord&)> segment_observer;
 
+  // Shows a file filter learned from an opened file in the settings
+  // dialog, when there is one; set by the dialog's side.
+  std::function<void()> file_filter_learned;
+
   // Creates the settings dialog hidden and runs its load step. The window
   // sets it; without a window only the load step's effects are applied.
   std::function<void()> create_settings_dialog;

@@ -97,6 +97,7 @@ void draw_arc_pixels(MainState& st, const Triple& a, const ArcMove& m, double st
 
 void PathDrawing::begin_run() {
   st_.ui.canvas_clear();
+  if (st_.extents.renew_at_next_run) st_.extents = Extents{};
 }
 
 void PathDrawing::pen(const Pen& pen) {

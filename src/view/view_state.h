@@ -25,6 +25,11 @@ struct ViewState {
 struct Extents {
   double min_h = 99999999, max_h = -99999999;
   double min_v = 99999999, max_v = -99999999;
+  // A run draws the same program again and so reaches the same extents,
+  // unless a setting changed how the program is drawn (the lathe display):
+  // the extents then still describe the drawing on the canvas, but the next
+  // run starts them afresh, or a fit would cover the old drawing as well.
+  bool renew_at_next_run = false;
 };
 
 struct MouseState {

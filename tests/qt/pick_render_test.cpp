@@ -73,6 +73,21 @@ TEST(SavePicture, WritesWhatTheCanvasShows) {
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), t.form().canvas()->picture());
 }
 
+TEST(SavePicture, LeavesOutThePickHighlight) {
+  std::string nc = write_bytes("save pick.nc", "G90G01F100\nX20.\nY10.\n");
+  TestWindow t(std::string(plan_ini), nc);
+  const QImage drawing = t.form().canvas()->picture();
+  click_canvas(t, at_mm(10, 0));
+  ASSERT_FALSE(t.form().canvas()->highlight().empty());
+  ASSERT_NE(t.form().canvas()->picture(), drawing);
+  std::string out = (test::qt_temp_dir() / "saved pick.png").string();
+  ASSERT_TRUE(t.window->save_picture_to(out));
+  EXPECT_EQ(QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32), drawing);
+  // the window still shows the pick
+  EXPECT_FALSE(t.form().canvas()->highlight().empty());
+  EXPECT_NE(t.form().canvas()->picture(), drawing);
+}
+
 TEST(Render, PngIsTheWindowsCanvasPixelForPixel) {
   const std::string ini_text =
       "[Window]\r\nTop=0\r\nLeft=0\r\nWidth=9600\r\nHeght=7200\r\n[Etc]\r\nDraw_wait=0\r\n";

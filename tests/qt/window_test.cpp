@@ -2,6 +2,7 @@
 // platform: controls and layout, the canvas image, runs inside click
 // handlers with their waits, drops, view commands and gestures as pixels,
 // start-up, the exit button's settings file and the close box.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -9,8 +10,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -140,6 +143,46 @@ TEST(Form1, EveryControlHasItsNameCaptionAndSize) {
   EXPECT_EQ(t.w(Ctl::Frame1)->palette().color(QPalette::Window), QColor(0, 0, 128));
   // the value labels take the panel's colour (start-up)
   EXPECT_EQ(t.w(Ctl::Label6)->palette().color(QPalette::Window), QColor(0, 0, 128));
+}
+
+// The unit after the cutting length reads as two letters: a row through it
+// crosses the six strokes of "mm", each with the panel's colour between.
+TEST(Form1, TheLengthUnitShowsItsStrokes) {
+  TestWindow t;
+  QWidget* panel = t.w(Ctl::Frame1);
+  const QImage img = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto* caption = panel->findChild<QLabel*>(QStringLiteral("Label23"));
+  ASSERT_NE(caption, nullptr);
+  // Between the value's right edge and the colour-change box.
+  const QRect unit(QPoint(t.w(Ctl::Label5)->geometry().right() + 1, caption->y()),
+                   QPoint(t.w(Ctl::Check4)->x() - 1, caption->geometry().bottom()));
+  int most = 0;
+  for (int y = unit.top(); y <= unit.bottom(); ++y) {
+    int strokes = 0;
+    bool on = false;
+    for (int x = unit.left(); x <= unit.right(); ++x) {
+      const bool bright = qGray(img.pixel(x, y)) >= 120;
+      if (bright && !on) ++strokes;
+      on = bright;
+    }
+    most = std::max(most, strokes);
+  }
+  EXPECT_GE(most, 6);
+}
+
+TEST(Form1, AssistiveTechnologySeesAWindowAndTheScaleShown) {
+  TestWindow t;
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&t.form());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name).toStdString(), t.st().title_text);
+  QAccessibleInterface* scale = QAccessible::queryAccessibleInterface(t.w(Ctl::Text1));
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(scale->text(QAccessible::Name).toStdString(), "ViewScale : 1.00");
+  click(t, Ctl::Command6);
+  EXPECT_EQ(scale->text(QAccessible::Name).toStdString(), "ViewScale : 0.50");
+  // the other controls keep their own names
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(t.w(Ctl::Command6))->role(), QAccessible::Button);
 }
 
 TEST(Form1, RunPicturesAreBlackOnTransparent) {
@@ -504,6 +547,59 @@ TEST(Runs, StopActsDuringALongRedraw) {
   const QImage& img = t.image();
   EXPECT_LT(count_colour(img, img.pixel(img.width() - 1, img.height() - 1)),
             img.width() * img.height());
+}
+
+// What the window shows on its screen (the offscreen screen keeps what the
+// window last flushed), in the canvas's pixel coordinates.
+QImage shown_canvas(TestWindow& t) {
+  const QImage s = t.form()
+                       .screen()
+                       ->grabWindow(t.form().winId())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+  const QPoint at = t.form().canvas()->pos();
+  QImage c(t.form().canvas()->size(), QImage::Format_RGB32);
+  c.fill(Qt::black);
+  QPainter p(&c);
+  p.drawImage(at, s);
+  return c;
+}
+
+TEST(Runs, ADrawWaitShowsEachBlockBeforeItsWaitAndAStopActsAtTheNextBlock) {
+  TestWindow t(
+      "[Window]\r\nTop=0\r\nLeft=0\r\nWidth=12000\r\nHeght=10500\r\n"
+      "[Etc]\r\nDraw_wait=200\r\n");
+  t.st().run.current_file =
+      write_bytes("wait.nc", "T1\nG01G90X20.F100\nX40.\nX60.\nX80.\nX100.\nM30\n");
+  click(t, Ctl::Command14);  // plan: the origin at (7000, 4250) twips, 0.05 twips a unit
+  const int row = static_cast<int>(std::floor(4250 / 15.0));
+  std::vector<std::string> labels;
+  int waits = 0;
+  QElapsedTimer clock;
+  t.ui().before_sleep = [&](int ms) {
+    EXPECT_EQ(ms, 200);
+    ++waits;
+    labels.push_back(t.w<QLabel>(Ctl::Label4)->text().toStdString());
+    // The line of this block reaches its end on the screen; the next
+    // block's part is not there yet.
+    const QImage shown = shown_canvas(t);
+    const double end = 7000 + 1000 * (waits - 1);  // 20 mm a block, beyond the indicator
+    if (waits > 1) {
+      EXPECT_TRUE(colour_near(shown, static_cast<int>(end / 15) - 3, row, cyan)) << waits;
+      EXPECT_FALSE(colour_near(shown, static_cast<int>(end / 15) + 3, row, cyan)) << waits;
+    }
+    if (waits == 4) {
+      QTimer::singleShot(0, [&t] { click(t, Ctl::Command4); });
+      clock.start();
+    }
+  };
+  click(t, Ctl::Command18);
+  EXPECT_FALSE(t.st().run.running);
+  EXPECT_EQ(labels, (std::vector<std::string>{"  T1", "  G01G90X20.F100", "  X40.", "  X60."}));
+  // The stop clicked during the fourth wait ends the run before the fifth
+  // block: within one block and one wait.
+  EXPECT_EQ(t.st().stats.block_executions, 4);
+  EXPECT_LT(clock.elapsed(), 1000);
 }
 
 void drop_files(QWidget* target, const QList<QUrl>& urls, const QString& text = {}) {

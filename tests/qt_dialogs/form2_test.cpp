@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "dialog_fixture.h"
 #include "interpreter/runner.h"
+#include "ui/file_commands.h"
 
 namespace kolvex::test {
 namespace {
@@ -110,7 +112,8 @@ TEST_F(SettingsDialog, ControlsHaveTheirCaptionsPlacesAndFrames) {
     }
     EXPECT_EQ(w->pos(), QPoint(px(r.l), px(r.t)));
     EXPECT_EQ(w->height(), px(r.h));
-    if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w)) {
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) || r.name == std::string("Text1") ||
+        r.name == std::string("Text10")) {
       // A caption may grow to the right so that none of its text is cut
       // off, but not out of its frame.
       EXPECT_GE(w->width(), px(r.w));
@@ -122,6 +125,41 @@ TEST_F(SettingsDialog, ControlsHaveTheirCaptionsPlacesAndFrames) {
   // Number boxes that show their value on the right.
   for (const char* name : {"Text1", "Text2", "Text9"})
     EXPECT_TRUE(ctl<QLineEdit>(name)->alignment() & Qt::AlignRight) << name;
+}
+
+// The rapid rates of real machines show whole: no digit is scrolled out of
+// the box, and the rapid-rate box stays clear of its caption's unit.
+TEST_F(SettingsDialog, RapidRateBoxesShowTheValuesOfRealMachines) {
+  start();
+  struct Box {
+    const char* name;
+    std::vector<const char*> values;
+  };
+  // The fast-feed box reaches its frame's edge with five digits.
+  for (const Box& b : {Box{"Text1", {"10000", "48000", "100000", "240000"}},
+                       Box{"Text10", {"10000", "48000", "99999"}}}) {
+    const char* name = b.name;
+    QLineEdit* box = ctl<QLineEdit>(name);
+    ASSERT_NE(box, nullptr);
+    for (const char* value : b.values) {
+      box->setText(QString::fromLatin1(value));
+      box->setCursorPosition(0);
+      const int first = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+      box->setCursorPosition(static_cast<int>(std::strlen(value)));
+      const int last = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+      // Both ends in view at once: the text did not scroll between them.
+      EXPECT_EQ(last - first, box->fontMetrics().horizontalAdvance(QString::fromLatin1(value)))
+          << name << " " << value;
+      EXPECT_GE(first, 0) << name << " " << value;
+      EXPECT_LE(last, box->width()) << name << " " << value;
+    }
+    EXPECT_LE(box->geometry().right(), box->parentWidget()->contentsRect().right()) << name;
+  }
+  QLabel* rapid = ctl<QLabel>("Label11");
+  const QString caption = rapid->text();
+  EXPECT_LE(ctl<QLineEdit>("Text1")->geometry().right(),
+            rapid->x() + rapid->fontMetrics().horizontalAdvance(
+                             caption.left(caption.indexOf(QLatin1String("min")))));
 }
 
 // Every control shows the setting it is bound to, also after a re-creation.
@@ -497,6 +535,24 @@ TEST_F(SettingsDialog, ColourSwatchesTakeTheChosenColour) {
   }
 }
 
+// The file button learns the extension of a file it opens; an open dialog
+// shows the filter as it now is.
+TEST_F(SettingsDialog, AFileOpenedWhileTheDialogIsOpenShowsInItsFilter) {
+  start();
+  qt::show_settings_dialog(st, nullptr);
+  auto* box = ctl<QLineEdit>("Text4");
+  ASSERT_EQ(box->text(), u8("*.nc"));
+  const std::string file = write_file("PART1.txt", "G01X1.F100\n");
+  ui.file_answers.push_back(FileChoice{file, "PART1.txt"});
+  command1_click(st);
+  EXPECT_EQ(st.settings.file_filter, "*.nc;*.txt");
+  EXPECT_EQ(box->text(), u8("*.nc;*.txt"));
+  // A known extension changes nothing.
+  ui.file_answers.push_back(FileChoice{file, "PART2.NC"});
+  command1_click(st);
+  EXPECT_EQ(box->text(), u8("*.nc;*.txt"));
+}
+
 TEST_F(SettingsDialog, BrowseButtonsFillTheProgramBoxes) {
   struct Case {
     const char* button;
@@ -532,9 +588,11 @@ TEST_F(SettingsDialog, BrowseButtonsFillTheProgramBoxes) {
     ASSERT_EQ(ui.file_asks.size(), 1u);
     const auto& ask = ui.file_asks[0];
     EXPECT_EQ(ask.folder, std::filesystem::current_path().string());
+    // The dialog starts on the first filter: every file, since programs
+    // here carry no ".exe".
     ASSERT_EQ(ask.filters.size(), 2u);
-    EXPECT_EQ(ask.filters[0], (std::pair<std::string, std::string>{c.filter, "*.exe"}));
-    EXPECT_EQ(ask.filters[1], (std::pair<std::string, std::string>{"すべてのﾌｧｲﾙ (*)", "*"}));
+    EXPECT_EQ(ask.filters[0], (std::pair<std::string, std::string>{"すべてのﾌｧｲﾙ (*)", "*"}));
+    EXPECT_EQ(ask.filters[1], (std::pair<std::string, std::string>{c.filter, "*.exe"}));
     if (c.expected) {
       EXPECT_EQ(box->text(), u8(c.expected));
       EXPECT_EQ(st.settings.*c.setting, c.expected);

@@ -118,7 +118,7 @@ std::string HeadlessPlatform::input_box(std::string_view, std::string_view) {
 bool HeadlessPlatform::start_process(const std::string& program,
                                      const std::vector<std::string>& args) {
   started.push_back({program, args});
-  return process_start_result;
+  return process_starts ? process_starts(program) : process_start_result;
 }
 
 bool HeadlessPlatform::open_url(const std::string& url) {

@@ -80,6 +80,8 @@ class HeadlessPlatform : public Platform {
   std::deque<std::optional<Color>> color_answers;
   std::deque<std::string> input_answers;
   bool process_start_result = true;
+  // When set, decides per program instead (true: it starts).
+  std::function<bool(const std::string&)> process_starts;
 
   Rect geometry{0, 0, 14475, 12270};
   Rect work{0, 0, 1920 * twips_per_pixel, 1080 * twips_per_pixel};

@@ -1,5 +1,7 @@
 #include "ui/qt/form1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -145,9 +147,24 @@ QLabel* canvas_text(QLabel* l, const QColor& text, const QFont& font) {
   return l;
 }
 
+// The main window as assistive technology sees it: a plain top-level
+// widget would be a "filler" (a client area); screen readers and automation
+// look for a program's window by the role of a frame.
+QAccessibleInterface* form1_accessible(const QString& class_name, QObject* o) {
+  if (class_name != QLatin1String("QWidget") || !o || !o->isWidgetType()) return nullptr;
+  auto* w = static_cast<QWidget*>(o);
+  if (!w->isWindow() || !dynamic_cast<Form1*>(w)) return nullptr;
+  return new QAccessibleWidget(w, QAccessible::Window);
+}
+
 }  // namespace
 
 Form1::Form1() {
+  static const bool factory_installed = [] {
+    QAccessible::installFactory(form1_accessible);
+    return true;
+  }();
+  (void)factory_installed;
   setObjectName(QStringLiteral("Form1"));
   controls_[static_cast<std::size_t>(Ctl::Form1)] = this;
   setFont(proportional_font(9));
@@ -179,7 +196,8 @@ void Form1::build_view_controls() {
   const QFont small = proportional_font(8);
   auto* text1 = add(Ctl::Text1, new ClickLabel(canvas_));
   canvas_text(text1, QColor(0, 255, 0), proportional_font(9));
-  text1->setAccessibleName(QStringLiteral("ViewScale"));
+  // No fixed accessible name: assistive technology reads the text shown,
+  // "ViewScale : 1.00", which carries the scale (and hears it change).
   text1->setCursor(Qt::PointingHandCursor);
   place(text1, Ctl::Text1);
   auto* text2 = add(Ctl::Text2, new QLabel(canvas_));
@@ -302,6 +320,17 @@ void Form1::build_panel() {
   l23->setFont(fixed);
   l23->setGeometry(160, 70, 138, 18);
   l23->setAccessibleName(QStringLiteral("加工長"));
+  // The unit again, in the proportional face, over the caption's own: a
+  // half-width "m" of the fixed-pitch face is 6 pixels wide at this size,
+  // too narrow for its three strokes, and the unit showed as a grey blob.
+  auto* unit = new QLabel(QStringLiteral("mm"), f);
+  unit->setObjectName(QStringLiteral("Label23Unit"));
+  unit->setFont(proportional_font(8));
+  unit->setAutoFillBackground(true);
+  unit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  unit->setGeometry(160 + 10 * em + em / 2, 70,
+                    QFontMetrics(unit->font()).horizontalAdvance(unit->text()), 18);
+  unit->setAccessibleName(QStringLiteral("mm"));
   text(Ctl::Label6, "", 4 + 4 * em, 70, 7 * em + em / 2, right);
   text(Ctl::Label5, "", 160 + 3 * em, 70, 7 * em + em / 2, right);
 

@@ -304,7 +304,9 @@ void QtPlatform::pump_events() {
   // Letting the event loop run costs about a microsecond per block even with
   // nothing pending, a sixth of a redraw; a click needs no faster answer than
   // a couple of milliseconds, so the loop runs at most that often. The clock
-  // is read every 16th call (a few microseconds of blocks).
+  // is read every 16th call (a few microseconds of blocks). After a draw
+  // wait the loop runs at once (sleep_ms): blocks that are shown one by one
+  // let events in at every block.
   if (++pump_calls_ < 16) return;
   pump_calls_ = 0;
   const auto now = std::chrono::steady_clock::now();
@@ -322,7 +324,26 @@ void QtPlatform::wait_events() {
 }
 
 void QtPlatform::sleep_ms(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms <= 0) return;
+  // A draw wait is there so that the user sees each block: what the block
+  // drew and the labels it wrote are painted before the sleep, not at the
+  // next pump that happens to let the event loop run.
+  show_now();
+  if (before_sleep) before_sleep(ms);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  // The events that came during the sleep (a stop, a pause) run at the
+  // next block's pump, whatever its rate limit says: a run that waits at
+  // every block is never too fast for the event loop.
+  pump_calls_ = 15;
+  last_pump_ = {};
+}
+
+void QtPlatform::show_now() {
+  if (events_stopped_) return;
+  show_pending_captions();
+  form_.canvas()->show_drawn();
+  // Only the paint request: input and timers wait for the next pump.
+  QCoreApplication::sendPostedEvents(&form_, QEvent::UpdateRequest);
 }
 
 // --- dialogs -----------------------------------------------------------------

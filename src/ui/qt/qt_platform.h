@@ -48,6 +48,10 @@ class QtPlatform : public Platform {
   std::function<std::string(std::string_view, std::string_view)> input_box_hook;
   std::function<bool(const std::string&, const std::vector<std::string>&)> start_process_hook;
   std::function<bool(const std::string&)> open_url_hook;
+  // Called at every draw wait with its length, once everything drawn so
+  // far is on the screen and just before the sleep (tests look at the
+  // screen there).
+  std::function<void(int)> before_sleep;
 
   // From shutdown on, the pump and the wait return at once, so a run that
   // is still on the stack ends at its next test of stop_requested.
@@ -101,6 +105,9 @@ class QtPlatform : public Platform {
   bool open_url(const std::string& url) override;
 
  private:
+  // Paints every control and canvas line that changed into the window now,
+  // without letting any other event in.
+  void show_now();
   // Sizes the client area so that the outer size is the one last asked
   // for, with the frame as it is now known.
   void apply_outer_size();

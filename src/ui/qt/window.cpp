@@ -150,7 +150,7 @@ void Window::save_picture() {
 }
 
 bool Window::save_picture_to(const std::string& path) {
-  return form_->canvas()->picture().save(QString::fromStdString(path), "PNG");
+  return form_->canvas()->picture(false).save(QString::fromStdString(path), "PNG");
 }
 
 void Window::exit_clicked() {

@@ -42,7 +42,8 @@ class Window {
   // nearest segment is shown in a tooltip and its segments highlighted.
   void pick_at(float x, float y);
   std::string last_pick_text;  // what the last pick showed
-  // The save-picture command of the panel's menu: the canvas as a PNG.
+  // The save-picture command of the panel's menu: the canvas as a PNG,
+  // without the highlight of a pick.
   void save_picture();
   bool save_picture_to(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "ui/main_state.h"
 #include "ui/qt/dialogs/form2.h"
 #include "ui/qt/dialogs/frm_about.h"
 
@@ -42,6 +43,10 @@ void ensure_settings_dialog(MainState& st, QWidget* owner) {
   if (form2()) return;
   form2() = new Form2(st, owner);
   form2()->load_step();
+  st.file_filter_learned = [&st] {
+    Form2* f = form2().data();
+    if (f && &f->state() == &st) f->show_file_filter();
+  };
 }
 
 void show_settings_dialog(MainState& st, QWidget* owner) {

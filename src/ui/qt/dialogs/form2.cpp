@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <algorithm>
 #include <filesystem>
 
 #include "common/number_text.h"
@@ -85,6 +86,20 @@ QLineEdit* text_box(QWidget* parent, const char* name, const char* text, double 
   // The boxes overlay the blanks of their captions.
   c->raise();
   return c;
+}
+
+// Real machines have rapid rates of 10,000 mm/min and more; the design's
+// boxes showed "0000" of 10000. A box for such a number grows to the right
+// until a value of `digits` digits shows whole, but not past `limit` (its
+// caption's unit, or its frame's edge).
+void widen_for_digits(QLineEdit* box, int digits, int limit) {
+  const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+  // The frame and the box's own margin of 2 pixels on either side, and a
+  // pixel for the cursor.
+  const int need = box->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) +
+                   2 * frame + 2 * 2 + 1;
+  const int width = std::min(need, limit - box->x());
+  if (width > box->width()) box->resize(width, box->height());
 }
 
 QGroupBox* frame(QWidget* parent, const char* name, const char* title, double l, double t, double w,
@@ -191,6 +206,8 @@ void Form2::build_color_frame() {
   text10_ = text_box(f, "Text10", "1000", 3240, 1320, 615, 270);
   // Screen readers name each box after the caption beside it.
   fast->setBuddy(text10_);
+  // Five digits reach the frame's edge: fast feeds up to 99999 mm/min.
+  widen_for_digits(text10_, 5, f->contentsRect().right() - 2);
   connect(text10_, &QLineEdit::textChanged, this,
           [this](const QString& t) { number_changed(st_.settings.fast_feed_threshold, t); });
 }
@@ -257,6 +274,9 @@ void Form2::build_settings_frame() {
   QLabel* change = label(f, "Label12", "ツール交換　　　　　　秒", 240, 720, 2055, 255);
   text2_ = text_box(f, "Text2", "10", 1200, 720, 555, 270, true);
   rapid->setBuddy(text1_);
+  // Up to the unit after the caption's blanks.
+  const QString before_unit = rapid->text().left(rapid->text().indexOf(QLatin1String("min")));
+  widen_for_digits(text1_, 6, rapid->x() + rapid->fontMetrics().horizontalAdvance(before_unit) - 2);
   change->setBuddy(text2_);
   check2_ = choice<QCheckBox>(f, "Check2", "アブソリュート指令", 240, 1080, 2175, 255);
   check2_->setChecked(true);
@@ -299,6 +319,12 @@ void Form2::build_settings_frame() {
           [this](bool on) { flag_changed(st_.settings.skip_o8000_calls, on); });
   connect(check5_, &QCheckBox::toggled, this,
           [this](bool on) { flag_changed(st_.settings.no_stop_at_end, on); });
+}
+
+void Form2::show_file_filter() {
+  loading_ = true;
+  text4_->setText(u8(st_.settings.file_filter));
+  loading_ = false;
 }
 
 void Form2::load_step() {
@@ -393,13 +419,14 @@ void Form2::option_chosen(int index) {
 }
 
 void Form2::browse(int index) {
-  // Programs carry no ".exe" here, so every file is offered as well.
+  // Programs carry no ".exe" here: the dialog starts on every file (it
+  // starts on the first filter), and offers the ".exe" filter as well.
   std::vector<std::pair<std::string, std::string>> filters;
+  filters.emplace_back("すべてのﾌｧｲﾙ (*)", "*");
   if (index == 0)
     filters.emplace_back("エディター (*.exe)", "*.exe");
   else
     filters.emplace_back("転送ソフト (*.exe)", "*.exe");
-  filters.emplace_back("すべてのﾌｧｲﾙ (*)", "*");
   std::error_code ec;
   const std::string folder = std::filesystem::current_path(ec).string();
   const auto choice = st_.ui.open_file_dialog(ec ? std::string() : folder, filters);

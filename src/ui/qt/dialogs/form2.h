@@ -44,6 +44,9 @@ class Form2 : public QWidget {
   // Fills the controls from the settings record and applies the load-time
   // rules: the lathe-box handling and the time-format option.
   void load_step();
+  // Shows the file filter of the record again (it learns extensions when
+  // a file is opened while the dialog is open).
+  void show_file_filter();
 
  protected:
   void closeEvent(QCloseEvent* e) override;

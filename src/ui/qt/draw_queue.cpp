@@ -1,0 +1,382 @@
+#include "ui/qt/draw_queue.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/qt/qt_color.h"
+
+namespace kolvex::qt {
+
+namespace {
+constexpr std::size_t commands_per_batch = 16384;
+constexpr std::size_t small_batch = 4096;
+constexpr std::size_t batches_in_flight = 16;  // the run waits beyond this
+}  // namespace
+
+DrawQueue::DrawQueue(std::function<QSize()> widget_size) : widget_size_(std::move(widget_size)) {
+  image_ = QImage(1, 1, QImage::Format_RGB32);
+  image_.fill(qcolor_of(back_));
+}
+
+DrawQueue::~DrawQueue() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    work_ready_.notify_one();
+    thread_.join();
+  }
+  end_painter();
+}
+
+// --- the user-interface thread ------------------------------------------------
+
+void DrawQueue::line(double x1, double y1, double x2, double y2, Color c) {
+  submit({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+          static_cast<float>(y2), c, Shape::line, next_style_,
+          static_cast<std::uint8_t>(next_width_), next_mode_});
+}
+
+void DrawQueue::arc(const ScreenArc& a, Color c) {
+  // Exactly representable as a float: a batch holds far fewer arcs than 2^24.
+  const auto index = static_cast<float>(open_.arcs.size());
+  open_.arcs.push_back(a);
+  submit({index, 0, 0, 0, c, Shape::arc, next_style_, static_cast<std::uint8_t>(next_width_),
+          next_mode_});
+}
+
+void DrawQueue::rect(double x1, double y1, double x2, double y2, Color c) {
+  submit({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+          static_cast<float>(y2), c, Shape::rect, next_style_,
+          static_cast<std::uint8_t>(next_width_), next_mode_});
+}
+
+void DrawQueue::set_width(int pixels) {
+  // Wider than any pen the program asks for is no wider on the screen.
+  next_width_ = std::clamp(pixels, 1, 255);
+}
+
+void DrawQueue::submit(const Command& c) {
+  if (open_.commands.capacity() == 0) open_.commands.reserve(commands_per_batch);
+  open_.commands.push_back(c);
+  // A full batch goes to the drawing thread; so does a smaller one when the
+  // thread has nothing to do, so that it never waits while lines pile up
+  // here (the last of them would otherwise be drawn after the run).
+  const std::size_t n = open_.commands.size();
+  if (n >= commands_per_batch || (n >= small_batch && thread_idle_.load(std::memory_order_relaxed)))
+    hand_over();
+}
+
+void DrawQueue::hand_over() {
+  if (open_.commands.empty()) return;
+  // The image grows to the widget's size as it is when the lines are
+  // handed over (a widget that is not shown gets no resize event).
+  const QSize size = widget_size_();
+  if (size.width() != target_w_ || size.height() != target_h_) {
+    finish();  // takes the new size, then draws what was open
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!thread_.joinable()) thread_ = std::thread([this] { drawing_thread(); });
+  work_done_.wait(lock, [this] { return queue_.size() < batches_in_flight; });
+  queue_.push_back(std::move(open_));
+  if (!spare_.empty()) {
+    open_ = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    open_ = {};
+  }
+  open_.clear();
+  lock.unlock();
+  work_ready_.notify_one();
+}
+
+void DrawQueue::finish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  work_done_.wait(lock, [this] { return queue_.empty() && !drawing_; });
+  lock.unlock();
+  // The thread is idle: the size it grows the image to may change, and
+  // what was not handed over yet is drawn here.
+  const QSize size = widget_size_();
+  target_w_ = size.width();
+  target_h_ = size.height();
+  for (const Command& c : open_.commands) execute(c, open_);
+  open_.clear();
+}
+
+bool DrawQueue::pause() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  paused_ = true;
+  pause_requested_.store(true, std::memory_order_relaxed);
+  work_done_.wait(lock, [this] { return !drawing_ || parked_; });
+  return drawing_ || !queue_.empty();
+}
+
+void DrawQueue::resume() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = false;
+    pause_requested_.store(false, std::memory_order_relaxed);
+  }
+  work_ready_.notify_all();
+}
+
+const QImage& DrawQueue::settled_image() {
+  const QSize size = widget_size_();
+  target_w_ = size.width();
+  target_h_ = size.height();
+  end_painter();
+  fit_image();
+  return image_;
+}
+
+std::optional<QRectF> DrawQueue::take_dirty() {
+  if (dirty_x1_ < dirty_x0_) return std::nullopt;
+  const QRectF r(QPointF(dirty_x0_, dirty_y0_), QPointF(dirty_x1_, dirty_y1_));
+  dirty_x0_ = 1;
+  dirty_x1_ = 0;
+  return r;
+}
+
+void DrawQueue::clear(Color back) {
+  finish();
+  back_ = back;
+  run_.clear();
+  run_tail_ = false;
+  end_painter();
+  fit_image();
+  image_.fill(qcolor_of(back_));
+  dirty_x0_ = 1;
+  dirty_x1_ = 0;
+}
+
+// --- the drawing thread -------------------------------------------------------------
+
+void DrawQueue::drawing_thread() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [this] { return quit_ || (!paused_ && !queue_.empty()); });
+    if (quit_) return;
+    Batch batch = std::move(queue_.front());
+    queue_.pop_front();
+    drawing_ = true;
+    thread_idle_.store(false, std::memory_order_relaxed);
+    lock.unlock();
+    for (std::size_t i = 0; i < batch.commands.size(); ++i) {
+      // A repaint waits for a consistent image: between two commands
+      // every few hundred, the thread stops for it.
+      if ((i & 255) == 0 && pause_requested_.load(std::memory_order_relaxed)) {
+        lock.lock();
+        if (paused_) {
+          parked_ = true;
+          work_done_.notify_all();
+          work_ready_.wait(lock, [this] { return !paused_ || quit_; });
+          parked_ = false;
+        }
+        lock.unlock();
+      }
+      execute(batch.commands[i], batch);
+    }
+    batch.clear();
+    lock.lock();
+    spare_.push_back(std::move(batch));
+    drawing_ = false;
+    thread_idle_.store(queue_.empty(), std::memory_order_relaxed);
+    work_done_.notify_all();
+  }
+}
+
+// --- drawing into the image (its owner's thread) ------------------------------------
+
+void DrawQueue::execute(const Command& c, const Batch& batch) {
+  if (c.style != style_ || c.width != width_ || c.mode != mode_) {
+    style_ = c.style;
+    width_ = c.width;
+    mode_ = c.mode;
+    pen_dirty_ = true;
+  }
+  switch (c.shape) {
+    case Shape::line:
+      line_now(c.x1, c.y1, c.x2, c.y2, c.colour);
+      break;
+    case Shape::rect:
+      rect_now(c.x1, c.y1, c.x2, c.y2, c.colour);
+      break;
+    case Shape::arc: {
+      for_each_arc_line(
+          batch.arcs[static_cast<std::size_t>(c.x1)],
+          [&](float x1, float y1, float x2, float y2) { line_now(x1, y1, x2, y2, c.colour); });
+      break;
+    }
+  }
+}
+
+QPainter& DrawQueue::painter() {
+  if (!painter_.isActive()) {
+    fit_image();
+    painter_.begin(&image_);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    pen_dirty_ = true;
+  }
+  return painter_;
+}
+
+void DrawQueue::end_painter() {
+  draw_run();
+  if (painter_.isActive()) painter_.end();
+}
+
+PixelBuffer DrawQueue::pixels() {
+  // The painter holds nothing back here: a polyline that the painter draws
+  // is drawn before anything is rasterised.
+  if (!image_.isDetached() && painter_.isActive()) painter_.end();
+  return {reinterpret_cast<std::uint32_t*>(image_.bits()), image_.bytesPerLine() / 4,
+          image_.width(), image_.height()};
+}
+
+void DrawQueue::draw_run() {
+  if (run_.empty()) return;
+  if (run_tail_) run_.push_back(run_end_);
+  if (run_rasterised_) {
+    const PixelBuffer b = pixels();
+    for (std::size_t i = 1; i < run_.size(); ++i)
+      raster(b, run_[i - 1].x(), run_[i - 1].y(), run_[i].x(), run_[i].y(), run_rgb_,
+             LineStyle::solid, run_width_);
+  } else if (painter_.isActive()) {
+    painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
+  }
+  run_.clear();
+  run_tail_ = false;
+}
+
+void DrawQueue::apply_pen(Color c) {
+  QPainter& p = painter();
+  if (pen_dirty_) {
+    draw_run();
+    pen_ = QPen();
+    pen_.setWidth(width_);
+    // Wider lines are always solid: the dash pattern would scale with the
+    // width otherwise.
+    Qt::PenStyle style = Qt::SolidLine;
+    if (width_ <= 1) {
+      if (style_ == LineStyle::dot) style = Qt::DotLine;
+      if (style_ == LineStyle::dashdotdot) style = Qt::DashDotDotLine;
+    }
+    pen_.setStyle(style);
+    pen_.setCapStyle(width_ <= 1 ? Qt::FlatCap : Qt::RoundCap);
+    pen_.setJoinStyle(Qt::RoundJoin);
+    p.setCompositionMode(mode_ == DrawMode::invert ? QPainter::RasterOp_NotDestination
+                                                   : QPainter::CompositionMode_SourceOver);
+    pen_dirty_ = false;
+    pen_.setColor(qcolor_of(c));
+    pen_bgr_ = c;
+    pen_rgb_ = qcolor_of(c).rgb();
+    p.setPen(pen_);
+    return;
+  }
+  if (pen_bgr_ != c) {
+    draw_run();
+    pen_bgr_ = c;
+    pen_rgb_ = qcolor_of(c).rgb();
+    pen_.setColor(qcolor_of(c));
+    p.setPen(pen_);
+  }
+}
+
+void DrawQueue::mark_dirty(double x1, double y1, double x2, double y2) {
+  if (dirty_x1_ < dirty_x0_) {
+    dirty_x0_ = dirty_x1_ = x1;
+    dirty_y0_ = dirty_y1_ = y1;
+  }
+  dirty_x0_ = std::min({dirty_x0_, x1, x2});
+  dirty_x1_ = std::max({dirty_x1_, x1, x2});
+  dirty_y0_ = std::min({dirty_y0_, y1, y2});
+  dirty_y1_ = std::max({dirty_y1_, y1, y2});
+}
+
+void DrawQueue::line_now(double x1, double y1, double x2, double y2, Color c) {
+  x1 /= twips_per_pixel;
+  y1 /= twips_per_pixel;
+  x2 /= twips_per_pixel;
+  y2 /= twips_per_pixel;
+  painter();
+  const QPointF a(x1, y1), b(x2, y2);
+  const double w = image_.width(), h = image_.height();
+  // Nearly every segment lies inside the image and needs no clipping (a
+  // point that is not finite fails these tests too).
+  bool clipped = false;
+  if (!(x1 >= 0 && x1 <= w && x2 >= 0 && x2 <= w && y1 >= 0 && y1 <= h && y2 >= 0 && y2 <= h)) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+      return;
+    if (!clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, w + clip_margin, h + clip_margin))
+      return;
+    clipped = a != QPointF(x1, y1) || b != QPointF(x2, y2);
+  }
+  apply_pen(c);
+  // Dash patterns would run on across the vertices of a polyline, and in
+  // invert mode a shared vertex must be inverted twice: only solid lines
+  // drawn in copy pen go into a run.
+  const bool solid = width_ > 1 || style_ == LineStyle::solid;
+  if (!clipped && solid && mode_ == DrawMode::copy_pen) {
+    if (!run_.empty() && a == run_end_) {
+      run_end_ = b;
+      const QPointF d = b - run_.back();
+      run_tail_ = std::fabs(d.x()) < 0.5 && std::fabs(d.y()) < 0.5;
+      if (!run_tail_) run_.push_back(b);
+    } else {
+      draw_run();
+      run_.assign({a, b});
+      run_end_ = b;
+      run_tail_ = false;
+      run_rasterised_ = rasterised();
+      run_width_ = width_;
+      run_rgb_ = pen_rgb_;
+    }
+  } else {
+    draw_run();
+    if (rasterised())
+      raster(pixels(), x1, y1, x2, y2, pen_rgb_, style_, width_);
+    else
+      painter().drawLine(QLineF(x1, y1, x2, y2));
+  }
+  mark_dirty(x1, y1, x2, y2);
+}
+
+void DrawQueue::rect_now(double x1, double y1, double x2, double y2, Color c) {
+  double v[4] = {x1 / twips_per_pixel, y1 / twips_per_pixel, x2 / twips_per_pixel,
+                 y2 / twips_per_pixel};
+  for (double& d : v)
+    if (!std::isfinite(d)) return;
+  painter();
+  // An axis-parallel outline can be clamped to the margin without changing
+  // any visible pixel.
+  const double hi[4] = {image_.width() + clip_margin, image_.height() + clip_margin,
+                        image_.width() + clip_margin, image_.height() + clip_margin};
+  for (int i = 0; i < 4; ++i) v[i] = std::clamp(v[i], -clip_margin, hi[i]);
+  const double left = std::min(v[0], v[2]), right = std::max(v[0], v[2]);
+  const double top = std::min(v[1], v[3]), bottom = std::max(v[1], v[3]);
+  apply_pen(c);
+  draw_run();
+  painter().drawRect(QRectF(left, top, right - left, bottom - top));
+  mark_dirty(left, top, right, bottom);
+}
+
+void DrawQueue::fit_image() {
+  // The image only grows, so a window made smaller and then larger again
+  // still shows what was drawn. A widget that is not shown gets no resize
+  // event, so drawing checks this too.
+  if (image_.width() >= target_w_ && image_.height() >= target_h_) return;
+  const int w = std::max(image_.width(), target_w_), h = std::max(image_.height(), target_h_);
+  end_painter();
+  QImage grown(w, h, QImage::Format_RGB32);
+  grown.fill(qcolor_of(back_));
+  {
+    QPainter p(&grown);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, image_);
+  }
+  image_ = std::move(grown);
+}
+
+}  // namespace kolvex::qt

@@ -1,0 +1,168 @@
+// The canvas's draw queue: lines, arcs and rectangles (pixels in twips)
+// are drawn into a persistent RGB32 image by a thread of the queue's own,
+// in the order they came, while the run that hands them over goes on
+// computing the next ones: a redraw of a long program hands over millions.
+//
+// Who owns what:
+// - The user-interface thread calls every public member. It owns open_
+//   and the pen of the next command (next_*), and, while the drawing
+//   thread is idle (after finish(), or paused by pause()), everything the
+//   drawing thread owns.
+// - The drawing thread owns the image, the painter, the pen as drawn, the
+//   polyline being gathered and the dirty rectangle while it draws a batch.
+// - mutex_ guards queue_, spare_ and the flags drawing_, quit_, paused_,
+//   parked_; the atomics are hints read without it.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPointF>
+#include <QRect>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "ui/platform.h"
+#include "ui/qt/rasteriser.h"
+#include "view/screen_arc.h"
+
+namespace kolvex::qt {
+
+constexpr double twips_per_pixel = 15;
+
+class DrawQueue {
+ public:
+  // widget_size gives the size the image must cover (the widget's, read
+  // on the user-interface thread when lines are handed over).
+  explicit DrawQueue(std::function<QSize()> widget_size);
+  ~DrawQueue();
+  DrawQueue(const DrawQueue&) = delete;
+  DrawQueue& operator=(const DrawQueue&) = delete;
+
+  // --- user-interface thread: commands, in twips -----------------------------
+  void line(double x1, double y1, double x2, double y2, Color c);
+  void arc(const ScreenArc& a, Color c);  // its lines made by the drawing thread
+  void rect(double x1, double y1, double x2, double y2, Color c);
+  void set_style(LineStyle s) { next_style_ = s; }
+  void set_width(int pixels);
+  void set_draw_mode(DrawMode m) { next_mode_ = m; }
+
+  // Hands what was not handed over yet to the drawing thread.
+  void hand_over();
+  // Waits until every command is drawn; the drawing thread is idle
+  // afterwards until the next command, so the image is the caller's.
+  void finish();
+  // Holds the drawing thread between two batches, or inside one between
+  // two lines (a repaint only needs a consistent image, not the last line),
+  // until resume(). True when lines are still waiting to be drawn.
+  bool pause();
+  void resume();
+
+  // With the thread idle or paused: the image grown to the widget's size,
+  // every gathered polyline drawn into it.
+  const QImage& settled_image();
+  // With the thread idle or paused: what was drawn since the last call, in
+  // pixels; nothing when nothing was.
+  std::optional<QRectF> take_dirty();
+  // Everything drawn is dropped and the image filled with the background.
+  void clear(Color back);
+
+ private:
+  enum class Shape : std::uint8_t { line, rect, arc };
+  struct Command {
+    float x1, y1, x2, y2;  // an arc: x1 holds its index in Batch::arcs
+    Color colour;
+    Shape shape;
+    LineStyle style;
+    std::uint8_t width;
+    DrawMode mode;
+  };
+  struct Batch {
+    std::vector<Command> commands;
+    std::vector<ScreenArc> arcs;
+    void clear() {
+      commands.clear();
+      arcs.clear();
+    }
+  };
+  void submit(const Command& c);
+  void drawing_thread();
+
+  // --- whoever owns the image (see above) ---------------------------------------
+  void execute(const Command& c, const Batch& batch);
+  void line_now(double x1, double y1, double x2, double y2, Color c);
+  void rect_now(double x1, double y1, double x2, double y2, Color c);
+  QPainter& painter();
+  void end_painter();
+  void fit_image();
+  void apply_pen(Color c);
+  void mark_dirty(double x1, double y1, double x2, double y2);
+  void draw_run();
+  // The rasteriser's view of the image; the painter lets go of its pixels
+  // first when a copy handed out earlier shares them (that copy must keep
+  // what it showed).
+  PixelBuffer pixels();
+  // Lines in copy pen are set into the image by the rasteriser; inverted
+  // lines and rectangles go through the painter.
+  bool rasterised() const { return mode_ == DrawMode::copy_pen; }
+
+  std::function<QSize()> widget_size_;
+
+  // User-interface thread.
+  Batch open_;  // not yet handed over
+  LineStyle next_style_ = LineStyle::solid;
+  int next_width_ = 1;
+  DrawMode next_mode_ = DrawMode::copy_pen;
+
+  // Shared, under mutex_.
+  std::deque<Batch> queue_;
+  std::vector<Batch> spare_;
+  std::mutex mutex_;
+  std::condition_variable work_ready_, work_done_;
+  bool drawing_ = false, quit_ = false, paused_ = false;
+  bool parked_ = false;  // stopped inside a batch for a repaint
+  std::atomic<bool> pause_requested_{false};
+  std::atomic<bool> thread_idle_{true};  // nothing queued or being drawn
+  std::thread thread_;
+  // The size the drawing thread grows the image to (it does not read the
+  // widget): set by the user-interface thread while the thread is idle or
+  // paused.
+  int target_w_ = 1, target_h_ = 1;
+
+  // The drawing thread's while it draws.
+  QImage image_;
+  QPainter painter_;
+  QPen pen_;
+  Color back_ = 0;
+  LineStyle style_ = LineStyle::solid;
+  int width_ = 1;
+  DrawMode mode_ = DrawMode::copy_pen;
+  bool pen_dirty_ = true;
+  Color pen_bgr_ = 0;  // the colour pen_ holds
+  QRgb pen_rgb_ = 0;   // the same as an image pixel
+  // What was drawn since the last take_dirty, in pixels (empty while
+  // dirty_x1_ < dirty_x0_); kept as plain numbers because it grows by every
+  // chord of every arc.
+  double dirty_x0_ = 1, dirty_y0_ = 1, dirty_x1_ = 0, dirty_y1_ = 0;
+  // Connected solid segments not yet drawn, drawn as one polyline: an arc
+  // arrives as hundreds of chords, many shorter than a pixel, and one call
+  // per chord would cost more than the run that computes them. A point
+  // closer than half a pixel to the last one kept is left out (run_end_
+  // still closes the polyline), which no screen can show.
+  std::vector<QPointF> run_;
+  QPointF run_end_;
+  bool run_tail_ = false;
+  bool run_rasterised_ = false;  // how the run is drawn, fixed at its start
+  int run_width_ = 1;
+  QRgb run_rgb_ = 0;
+};
+
+}  // namespace kolvex::qt
