@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/clip.h"
 #include "ui/platform.h"
 
 namespace kolvex::qt {
@@ -23,12 +24,7 @@ struct PixelBuffer {
   int width = 0, height = 0;
 };
 
-// Clips the segment to the rectangle; false when nothing of it is inside
-// (or a coordinate is not finite). An end moved onto a side takes that
-// side's coordinate exactly, so a line from -1e30 to 1e30 along a row stays
-// on its row.
-bool clip_segment(double& x1, double& y1, double& x2, double& y2, double xmin, double ymin,
-                  double xmax, double ymax);
+// Lines are clipped by the one clipper of the core (common/clip.h).
 
 // How far beyond the buffer lines are clipped: the ends of clipped lines,
 // and any pen width, stay off the visible pixels.
