@@ -3,6 +3,7 @@
 // read as far as it fits) and the proof that nothing is lost, nothing
 // hangs and no control is given a value it cannot show.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -771,23 +772,28 @@ TEST(HostileSettingsFile, UnwritableDirectoryAtExitKeepsTheOldFile) {
   const std::string old = "[Window]\r\nVang1=12\r\n[Other]\r\nkeep=1\r\n";
   std::ofstream(path, std::ios::binary) << old;
   ::chmod(dir.c_str(), 0555);
-  // Permissions do not bind the super-user; a directory in the place of
-  // the new file's name stops the save for everyone.
+  // Permissions do not bind the super-user, and the temporary's name is
+  // random; a read-only file system in the folder's place stops the save
+  // for everyone.
   const bool root = ::access(dir.c_str(), W_OK) == 0;
-  const fs::path blocker = path + ".tmp" + std::to_string(::getpid());
-  if (root) fs::create_directory(blocker);
+  if (root) {
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "the super-user cannot mount here";
+    std::ofstream(path, std::ios::binary) << old;
+    ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  }
 
   Harness h;
   h.ui.set_slider_value(Ctl::Slider1, 77);
   EXPECT_FALSE(save_settings(h.st, path));
   EXPECT_EQ(read_all(path), old);
-  if (root) fs::remove(blocker);
   std::size_t entries = 0;
   for (const auto& e : fs::directory_iterator(dir)) {
     (void)e;
     ++entries;
   }
   EXPECT_EQ(entries, 1u) << "the failed save left a file behind";
+  if (root) ::umount(dir.c_str());
   ::chmod(dir.c_str(), 0755);
 }
 

@@ -36,13 +36,14 @@ TEST(RenderSvg, OneLineElementPerSegmentWithItsStyle) {
   EXPECT_NE(svg.find("<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>"), std::string::npos);
   std::size_t path_start = svg.find("<g id=\"path\""), path_end = svg.find("</g>", path_start);
   std::string path = svg.substr(path_start, path_end - path_start);
-  // rapid, feed, and the four strokes of the hole
-  EXPECT_EQ(count(path, "<line "), 6);
-  EXPECT_EQ(count(path, "stroke=\"#ffff00\" stroke-dasharray=\"1 2\""), 4);  // rapids
+  // rapid, feed, and the strokes of the hole; its positioning move, of no
+  // length here, continues into the rapid down to R and is merged with it
+  EXPECT_EQ(count(path, "<line "), 5);
+  EXPECT_EQ(count(path, "stroke=\"#ffff00\" stroke-dasharray=\"1 2\""), 3);  // rapids
   EXPECT_EQ(count(path, "stroke=\"#00ffff\"/>"), 1);                         // the feed
   EXPECT_EQ(count(path, "stroke-width=\"3\""), 1);                           // drilling
   EXPECT_NE(svg.find(">ViewScale : 1.00<"), std::string::npos);
-  EXPECT_EQ(count(svg, "<line ") - 6, 3);  // the axis indicator
+  EXPECT_EQ(count(svg, "<line ") - 5, 3);  // the axis indicator
 }
 
 TEST(RenderSvg, BadArgumentsAreUsageErrors) {

@@ -1,13 +1,12 @@
 #include "cli/cli.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 
 #include "cli/move_trace.h"
 #include "cli/svg.h"
+#include "common/files.h"
 #include "common/number_text.h"
 #include "interpreter/runner.h"
 #include "interpreter/status.h"
@@ -28,17 +27,6 @@ std::string version_text() {
 
 namespace {
 
-// A file a run can read: a regular file (opening a pipe would wait here for
-// a writer) that opens.
-bool readable_file(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
 const char* usage =
     "usage: kolvex [--ini PATH] [FILE]            open the window\n"
     "       kolvex --trace [OPTIONS] FILE        print every move, every segment and the\n"
@@ -50,7 +38,14 @@ const char* usage =
     "options: --ini PATH                         the settings file to read\n"
     "         --dialect classic|standard         how programs are read (overrides the\n"
     "                                            settings: classic rules or a standard\n"
-    "                                            control's)\n";
+    "                                            control's)\n"
+    "         --max-blocks N                     end the run after N executed blocks\n"
+    "                                            (M98/M99 lines count; default 100000000,\n"
+    "                                            0: no limit)\n"
+    "Messages of the run go to stderr as FILE:LINE: エラー: TEXT.\n"
+    "Exit status: 0 the output was written (messages and findings do not change\n"
+    "it), 1 it was not (unreadable input, a failed write, the block limit reached),\n"
+    "2 a usage error.\n";
 
 // --dialect's value; nothing for a word it does not know.
 std::optional<Dialect> parse_dialect(const std::string& v) {
@@ -82,14 +77,17 @@ const char* style_name(LineStyle s) {
   }
 }
 
+// A headless run of one file; ui is the plain recorder or the SVG canvas.
 struct Run {
-  HeadlessPlatform ui;
+  explicit Run(HeadlessPlatform& p) : ui(p) {}
+  HeadlessPlatform& ui;
   MainState st{ui};
 };
 
-void start(Run& r, const std::string& ini, std::optional<Dialect> dialect) {
-  startup_before_show(r.st, ini.empty() ? default_settings_path() : ini);
-  if (dialect) r.st.settings.dialect = *dialect;
+void start(Run& r, const RunOptions& o) {
+  startup_before_show(r.st, o.ini.empty() ? default_settings_path() : o.ini);
+  if (o.dialect) r.st.settings.dialect = *o.dialect;
+  r.st.max_blocks = o.max_blocks;
   window_layout(r.st);  // the resize that showing the window brings
   r.ui.on_starved = [&r] { r.st.run.stop_requested = true; };
 }
@@ -104,10 +102,11 @@ std::string hms(double minutes) {
   return buf;
 }
 
-int trace(const std::string& ini, std::optional<Dialect> dialect, const std::string& file,
-          std::ostream& out) {
-  Run r;
-  start(r, ini, dialect);
+int trace(const RunOptions& o, const std::string& file, std::ostream& out, std::ostream& err) {
+  HeadlessPlatform ui;
+  Run r(ui);
+  start(r, o);
+  MessagePrinter messages(r.st, file, err);
   std::string buf;
   buf.reserve(1 << 16);
   auto flush = [&] {
@@ -142,8 +141,14 @@ int trace(const std::string& ini, std::optional<Dialect> dialect, const std::str
     buf += "message ";
     buf += m;
     buf += '\n';
+    messages.print(m);
   };
   startup_after_show(r.st, file);
+  messages.finish();
+  if (r.st.stats.open_failed) {
+    flush();
+    return run_completed(r.st, file, err) ? exit_written : exit_not_written;
+  }
   const Ctl labels[] = {Ctl::Label1, Ctl::Label2,  Ctl::Label3, Ctl::Label4,
                         Ctl::Label5, Ctl::Label6,  Ctl::Label7, Ctl::Label8,
                         Ctl::Label9, Ctl::Label10, Ctl::Label14};
@@ -161,14 +166,22 @@ int trace(const std::string& ini, std::optional<Dialect> dialect, const std::str
   buf += "extents " + shortest(e.min_h) + " " + shortest(e.max_h) + " " + shortest(e.min_v) + " " +
          shortest(e.max_v) + "\n";
   flush();
-  return 0;
+  if (!out.flush()) {
+    err << "kolvex: cannot write the trace\n";
+    return exit_not_written;
+  }
+  return run_completed(r.st, file, err) ? exit_written : exit_not_written;
 }
 
-int report(const std::string& ini, std::optional<Dialect> dialect, const std::string& file,
-           std::ostream& out) {
-  Run r;
-  start(r, ini, dialect);
+int report(const RunOptions& o, const std::string& file, std::ostream& out, std::ostream& err) {
+  HeadlessPlatform ui;
+  Run r(ui);
+  start(r, o);
+  MessagePrinter messages(r.st, file, err);
+  r.ui.on_message = [&](std::string_view m) { messages.print(m); };
   startup_after_show(r.st, file);
+  messages.finish();
+  if (!run_completed(r.st, file, err)) return exit_not_written;
   const MainState& st = r.st;
   const InterpState& s = st.interp;
   const bool lathe = is_lathe(st.settings);
@@ -176,7 +189,7 @@ int report(const std::string& ini, std::optional<Dialect> dialect, const std::st
                      : st.settings.time_format == 2 ? "h:m:s"
                                                     : "min";
   auto mm = [](double v) { return format_fixed(v / 1000, 3); };
-  out << "file: " << file << "\n";
+  out << "file: " << printable(file) << "\n";
   out << "machine: " << (lathe ? "NC lathe" : "machining centre") << "\n";
   if (st.settings.dialect == Dialect::standard) {
     // What the standard reading keeps as state but does not draw or show.
@@ -217,10 +230,14 @@ int report(const std::string& ini, std::optional<Dialect> dialect, const std::st
   std::size_t others = 0;
   for (const auto& m : r.ui.messages)
     if (m != "Address Error!") {
-      out << "message: " << m << "\n";
+      out << "message: " << printable(m) << "\n";
       ++others;
     }
-  return 0;
+  if (!out.flush()) {
+    err << "kolvex: cannot write the report\n";
+    return exit_not_written;
+  }
+  return exit_written;
 }
 
 using RenderArgs = RenderRequest;
@@ -238,36 +255,67 @@ int render(const RenderArgs& a, std::ostream& err) {
   if (!svg) {
     if (png_renderer) return png_renderer(a, err);
     err << "kolvex: this build writes SVG only\n";
-    return 2;
+    return exit_usage;
   }
-  Run r;
-  start(r, a.ini, a.dialect);
+  FileReplacement out;
+  if (!out.begin(a.out)) {
+    err << "kolvex: cannot write " << printable(a.out) << ": " << out.error() << "\n";
+    return exit_not_written;
+  }
+  SvgCanvas ui(out);
+  Run r(ui);
+  start(r, a);
   if (a.width > 0 && a.height > 0) {
     Rect g = r.ui.window_geometry();
     g.width = a.width * twips_per_pixel;
     g.height = a.height * twips_per_pixel;
     r.ui.set_window_geometry(g);
   }
-  r.ui.record_canvas = true;
-  startup_after_show(r.st, a.file);
-  if (a.fit) command20_click(r.st);
   const Rect g = r.ui.window_geometry();
   const int w = static_cast<int>(std::lround(g.width / twips_per_pixel)),
             h = static_cast<int>(std::lround(g.height / twips_per_pixel));
-  const Color back = r.st.settings.colors[color_background];
-  std::FILE* f = std::fopen(a.out.c_str(), "wb");
-  if (!f) {
-    err << "kolvex: cannot write " << a.out << "\n";
-    return 1;
+  ui.begin(w, h, r.st.settings.colors[color_background]);
+  MessagePrinter messages(r.st, a.file, err);
+  r.ui.on_message = [&](std::string_view m) { messages.print(m); };
+  messages.muted = a.fit;
+  startup_after_show(r.st, a.file);
+  messages.muted = false;
+  if (a.fit && !r.st.stats.open_failed && !r.st.stats.block_limit_reached) command20_click(r.st);
+  messages.finish();
+  if (!run_completed(r.st, a.file, err)) return exit_not_written;
+  if (!ui.finish() || !out.commit()) {
+    err << "kolvex: cannot write " << printable(a.out) << ": " << out.error() << "\n";
+    return exit_not_written;
   }
-  std::string doc = svg_document(r.ui, w, h, back);
-  bool ok = std::fwrite(doc.data(), 1, doc.size(), f) == doc.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    err << "kolvex: cannot write " << a.out << "\n";
-    return 1;
+  return exit_written;
+}
+
+// "1200x900": two whole numbers of pixels, 1 to 20000, nothing else.
+bool parse_size(const std::string& v, int& width, int& height) {
+  auto number = [](std::string_view t, int& n) {
+    if (t.empty() || t.size() > 5 || t.front() == '0') return false;
+    n = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    return n <= 20000;
+  };
+  const std::size_t x = v.find('x');
+  if (x == std::string::npos) return false;
+  return number(std::string_view(v).substr(0, x), width) &&
+         number(std::string_view(v).substr(x + 1), height);
+}
+
+// A count of blocks: digits only (0 allowed: no limit).
+bool parse_count(const std::string& v, long long& n) {
+  if (v.empty() || v.size() > 18) return false;
+  n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
   }
-  return 0;
+  return true;
 }
 
 }  // namespace
@@ -288,108 +336,153 @@ WindowArgs parse_window_args(const std::vector<std::string>& args) {
   return w;
 }
 
+OptionRead read_run_option(const std::vector<std::string>& args, std::size_t& i, RunOptions& o,
+                           std::ostream& err) {
+  const std::string& x = args[i];
+  if (x != "--ini" && x != "--dialect" && x != "--max-blocks") return OptionRead::not_mine;
+  if (i + 1 >= args.size()) {
+    err << "kolvex: " << x << " wants a value\n" << usage;
+    return OptionRead::usage_error;
+  }
+  const std::string& v = args[++i];
+  if (x == "--ini") {
+    o.ini = v;
+  } else if (x == "--dialect") {
+    o.dialect = parse_dialect(v);
+    if (!o.dialect) {
+      err << "kolvex: --dialect wants classic or standard\n";
+      return OptionRead::usage_error;
+    }
+  } else if (!parse_count(v, o.max_blocks)) {
+    err << "kolvex: --max-blocks wants a whole number of blocks\n";
+    return OptionRead::usage_error;
+  }
+  return OptionRead::read;
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+void MessagePrinter::print(std::string_view message) {
+  // A file that did not open is told once by run_completed.
+  if (muted || !st_.file.is_open()) return;
+  if (++count_ > message_limit) return;
+  // Lines are counted on from the last message's when the run went on
+  // forward, from the start when a subprogram call went back.
+  const std::size_t offset = st_.stats.current_block_offset;
+  const std::string_view bytes = st_.file.bytes();
+  if (offset < line_offset_) line_offset_ = 0, line_ = 1;
+  const std::size_t end = offset < bytes.size() ? offset : bytes.size();
+  for (std::size_t i = line_offset_; i < end; ++i)
+    if (bytes[i] == '\n') ++line_;
+  line_offset_ = end;
+  err_ << printable(file_) << ":" << line_ << ": " << severity_text(Severity::error) << ": "
+       << printable(message) << "\n";
+}
+
+void MessagePrinter::finish() {
+  if (count_ > message_limit)
+    err_ << printable(file_) << ": " << (count_ - message_limit) << " more messages not shown\n";
+}
+
+bool run_completed(const MainState& st, const std::string& file, std::ostream& err) {
+  if (st.stats.open_failed) {
+    err << (st.file.last_read() == ReadResult::incomplete ? "kolvex: could not read the whole of "
+                                                          : "ファイルを開けません ")
+        << printable(file) << "\n";
+    return false;
+  }
+  if (st.stats.block_limit_reached) {
+    err << "kolvex: " << printable(file) << ": stopped after " << st.max_blocks
+        << " blocks (--max-blocks)\n";
+    return false;
+  }
+  return true;
+}
+
 std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& out,
                            std::ostream& err) {
   if (args.empty()) return std::nullopt;
   const std::string& mode = args[0];
   if (mode == "--help" || mode == "-h") {
     out << usage;
-    return 0;
+    return exit_written;
   }
   if (mode == "--version") {
     out << "Kolvex " << version_text() << "\n";
-    return 0;
+    return exit_written;
   }
-  if (mode == "--render") {
-    RenderArgs a;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      const std::string& x = args[i];
-      if ((x == "--ini" || x == "-o" || x == "--size" || x == "--dialect") &&
-          i + 1 >= args.size()) {
-        err << usage;
-        return 2;
-      }
-      if (x == "--ini") {
-        a.ini = args[++i];
-      } else if (x == "--dialect") {
-        a.dialect = parse_dialect(args[++i]);
-        if (!a.dialect) {
-          err << "kolvex: --dialect wants classic or standard\n";
-          return 2;
-        }
-      } else if (x == "-o") {
-        a.out = args[++i];
-      } else if (x == "--size") {
-        const std::string& v = args[++i];
-        auto xpos = v.find('x');
-        a.width = xpos == std::string::npos ? 0 : std::atoi(v.substr(0, xpos).c_str());
-        a.height = xpos == std::string::npos ? 0 : std::atoi(v.substr(xpos + 1).c_str());
-        if (a.width <= 0 || a.height <= 0 || a.width > 20000 || a.height > 20000) {
-          err << "kolvex: --size wants WIDTHxHEIGHT in pixels\n";
-          return 2;
-        }
-      } else if (x == "--fit") {
-        a.fit = true;
-      } else if (a.file.empty()) {
-        a.file = x;
-      } else {
-        err << usage;
-        return 2;
-      }
-    }
-    if (a.file.empty() || a.out.empty() ||
-        !(ends_with(a.out, ".svg") || ends_with(a.out, ".png"))) {
-      err << usage;
-      return 2;
-    }
-    if (!readable_file(a.file)) {
-      err << "ファイルを開けません " << a.file << "\n";
-      return 1;
-    }
-    return render(a, err);
-  }
-  if (mode != "--trace" && mode != "--report") {
+  if (mode != "--trace" && mode != "--report" && mode != "--render") {
     if (!mode.empty() && mode.rfind("--", 0) == 0 && mode != "--ini") {
       err << "kolvex: unknown option " << mode << "\n" << usage;
-      return 2;
+      return exit_usage;
     }
     return std::nullopt;
   }
-  std::string ini, file;
-  std::optional<Dialect> dialect;
-  bool have_file = false;
+  const bool render_mode = mode == "--render";
+  RenderArgs a;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--ini" || args[i] == "--dialect") {
+    const std::string& x = args[i];
+    const OptionRead r = read_run_option(args, i, a, err);
+    if (r == OptionRead::usage_error) return exit_usage;
+    if (r == OptionRead::read) continue;
+    if (render_mode && (x == "-o" || x == "--size")) {
       if (i + 1 >= args.size()) {
         err << usage;
-        return 2;
+        return exit_usage;
       }
-      if (args[i] == "--ini") {
-        ini = args[++i];
-        continue;
+      const std::string& v = args[++i];
+      if (x == "-o") {
+        a.out = v;
+      } else if (!parse_size(v, a.width, a.height)) {
+        err << "kolvex: --size wants WIDTHxHEIGHT in pixels (1 to 20000)\n";
+        return exit_usage;
       }
-      dialect = parse_dialect(args[++i]);
-      if (!dialect) {
-        err << "kolvex: --dialect wants classic or standard\n";
-        return 2;
+    } else if (render_mode && x == "--fit") {
+      a.fit = true;
+    } else if (a.file.empty()) {
+      if (x.empty()) {
+        err << usage;
+        return exit_usage;
       }
-    } else if (!have_file) {
-      file = args[i];
-      have_file = true;
+      a.file = x;
     } else {
       err << "kolvex: one file only\n" << usage;
-      return 2;
+      return exit_usage;
     }
   }
-  if (!have_file || file.empty()) {
+  if (a.file.empty() ||
+      (render_mode && (a.out.empty() || !(ends_with(a.out, ".svg") || ends_with(a.out, ".png"))))) {
     err << usage;
-    return 2;
+    return exit_usage;
   }
-  if (!readable_file(file)) {
-    err << "ファイルを開けません " << file << "\n";
-    return 1;
+  if (!regular_file_readable(a.file)) {
+    err << "ファイルを開けません " << printable(a.file) << "\n";
+    return exit_not_written;
   }
-  return mode == "--trace" ? trace(ini, dialect, file, out) : report(ini, dialect, file, out);
+  if (render_mode) return render(a, err);
+  return mode == "--trace" ? trace(a, a.file, out, err) : report(a, a.file, out, err);
 }
 
 }  // namespace kolvex

@@ -5,9 +5,11 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/settings_record.h"
+#include "ui/main_state.h"
 
 namespace kolvex {
 
@@ -26,12 +28,65 @@ WindowArgs parse_window_args(const std::vector<std::string>& args);
 
 std::string version_text();
 
+// Exit statuses of every command-line mode: the output was written
+// (messages and findings in the program do not change that), it was not
+// (unreadable input, a failed write, the block limit reached), or the
+// command line was wrong.
+constexpr int exit_written = 0, exit_not_written = 1, exit_usage = 2;
+
+// Executed blocks after which a command-line run ends (--max-blocks).
+constexpr long long default_max_blocks = 100000000;
+
+// The options every mode that runs a file takes.
+struct RunOptions {
+  std::string ini;                            // --ini PATH: the settings file
+  std::optional<Dialect> dialect;             // --dialect classic|standard
+  long long max_blocks = default_max_blocks;  // --max-blocks N (0: none)
+};
+enum class OptionRead { not_mine, read, usage_error };
+// Reads the option at args[i] into o when it is one of RunOptions',
+// advancing i past its value; a bad or missing value is a usage error
+// (told on err).
+OptionRead read_run_option(const std::vector<std::string>& args, std::size_t& i, RunOptions& o,
+                           std::ostream& err);
+
+// A text for a terminal or a log: control characters (a newline in a file
+// name would forge a line of the report) and backslashes escaped as \n,
+// \t, \r, \\ and \xNN.
+std::string printable(std::string_view text);
+
+// Prints a run's messages as a headless mode does, one line each on err:
+// "FILE:LINE: エラー: Address Error!" (the text as the window shows it),
+// the line being that of the block running when the message came. Only
+// the first message_limit are printed; finish() tells how many more came.
+class MessagePrinter {
+ public:
+  static constexpr long long message_limit = 1000;
+  MessagePrinter(const MainState& st, std::string file, std::ostream& err)
+      : st_(st), file_(std::move(file)), err_(err) {}
+  void print(std::string_view message);
+  void finish();
+  // A run whose messages are not printed (the measuring run of --fit:
+  // the run after it shows the same messages).
+  bool muted = false;
+  long long count() const { return count_; }
+
+ private:
+  const MainState& st_;
+  std::string file_;
+  std::ostream& err_;
+  long long count_ = 0;
+  std::size_t line_offset_ = 0, line_ = 1;  // the last line found
+};
+
+// After a headless run: false (told on err) when the file could not be
+// read whole or the block limit ended the run.
+bool run_completed(const MainState& st, const std::string& file, std::ostream& err);
+
 // kolvex --render: the drawing as a picture of the given size (pixels; 0
 // keeps the window size of the settings), optionally fitted.
-struct RenderRequest {
-  std::string ini, file, out;
-  // --dialect classic|standard: overrides the settings file's reading.
-  std::optional<Dialect> dialect;
+struct RenderRequest : RunOptions {
+  std::string file, out;
   int width = 0, height = 0;
   bool fit = false;
 };

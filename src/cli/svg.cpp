@@ -9,6 +9,11 @@ namespace kolvex {
 
 namespace {
 
+// How far a merged line may pass from the points it replaces, twips.
+constexpr double merge_tolerance = twips_per_pixel / 10;
+// Points a merged line replaces at most (each is checked on every merge).
+constexpr std::size_t merge_points = 64;
+
 std::string rgb(Color c) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -42,14 +47,18 @@ std::string escape(const std::string& s) {
   return out;
 }
 
-bool finite(const HeadlessPlatform::CanvasLine& l) {
-  return std::isfinite(l.x1) && std::isfinite(l.y1) && std::isfinite(l.x2) && std::isfinite(l.y2);
+double point_segment_distance(double px, double py, double x1, double y1, double x2, double y2) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((px - x1) * dx + (py - y1) * dy) / len2 : 0;
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  const double cx = x1 + t * dx - px, cy = y1 + t * dy - py;
+  return std::sqrt(cx * cx + cy * cy);
 }
 
 }  // namespace
 
-std::string svg_document(const HeadlessPlatform& ui, int width_px, int height_px,
-                         Color background) {
+bool SvgCanvas::begin(int width_px, int height_px, Color background) {
   std::string s;
   s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width_px) +
@@ -57,38 +66,92 @@ std::string svg_document(const HeadlessPlatform& ui, int width_px, int height_px
        " " + std::to_string(height_px) + "\">\n";
   s += "<rect width=\"100%\" height=\"100%\" fill=\"" + rgb(background) + "\"/>\n";
   s += "<g id=\"path\" fill=\"none\" stroke-linecap=\"butt\" shape-rendering=\"crispEdges\">\n";
-  for (const auto& l : ui.canvas) {
-    if (l.rect || !finite(l)) continue;
-    s += "<line x1=\"" + px(l.x1) + "\" y1=\"" + px(l.y1) + "\" x2=\"" + px(l.x2) + "\" y2=\"" +
-         px(l.y2) + "\" stroke=\"" + rgb(l.color) + "\"";
-    if (l.width > 1) s += " stroke-width=\"" + std::to_string(l.width) + "\"";
-    // wider lines are always solid
-    if (l.width <= 1 && l.style == LineStyle::dot) s += " stroke-dasharray=\"1 2\"";
-    if (l.width <= 1 && l.style == LineStyle::dashdotdot) s += " stroke-dasharray=\"4 2 1 2 1 2\"";
-    s += "/>\n";
+  begun_ = true;
+  path_start_ = out_.size() + s.size();
+  return out_.write(s);
+}
+
+void SvgCanvas::canvas_clear() {
+  HeadlessPlatform::canvas_clear();
+  if (!begun_) return;
+  points_.clear();
+  buf_.clear();
+  lines_written_ = 0;
+  out_.truncate(path_start_);
+}
+
+void SvgCanvas::canvas_line(float x1, float y1, float x2, float y2, Color c) {
+  ++lines_drawn;
+  if (!begun_ || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) ||
+      !std::isfinite(y2))
+    return;
+  const Pen pen{c, style, width};
+  if (!points_.empty() && pen == pen_ && points_.back().first == x1 &&
+      points_.back().second == y1 && points_.size() < merge_points) {
+    // The joint line from the first point to the new end must pass every
+    // point it replaces within the tolerance.
+    const auto [fx, fy] = points_.front();
+    bool fits = true;
+    for (std::size_t i = 1; i < points_.size() && fits; ++i)
+      fits = point_segment_distance(points_[i].first, points_[i].second, fx, fy, x2, y2) <=
+             merge_tolerance;
+    if (fits) {
+      points_.emplace_back(x2, y2);
+      return;
+    }
   }
+  flush_line();
+  pen_ = pen;
+  points_ = {{x1, y1}, {x2, y2}};
+}
+
+void SvgCanvas::flush_line() {
+  if (points_.empty()) return;
+  const auto [x1, y1] = points_.front();
+  const auto [x2, y2] = points_.back();
+  points_.clear();
+  buf_ += "<line x1=\"" + px(x1) + "\" y1=\"" + px(y1) + "\" x2=\"" + px(x2) + "\" y2=\"" + px(y2) +
+          "\" stroke=\"" + rgb(pen_.color) + "\"";
+  if (pen_.width > 1) buf_ += " stroke-width=\"" + std::to_string(pen_.width) + "\"";
+  // wider lines are always solid
+  if (pen_.width <= 1 && pen_.style == LineStyle::dot) buf_ += " stroke-dasharray=\"1 2\"";
+  if (pen_.width <= 1 && pen_.style == LineStyle::dashdotdot)
+    buf_ += " stroke-dasharray=\"4 2 1 2 1 2\"";
+  buf_ += "/>\n";
+  ++lines_written_;
+  if (buf_.size() > (1 << 16)) {
+    out_.write(buf_);
+    buf_.clear();
+  }
+}
+
+bool SvgCanvas::finish() {
+  flush_line();
+  std::string& s = buf_;
   s += "</g>\n<g id=\"axes\" stroke=\"#ff0000\">\n";
   for (Ctl c : {Ctl::Line1, Ctl::Line2, Ctl::Line3}) {
-    const auto& k = ui.control(c);
+    const auto& k = control(c);
     if (!k.visible) continue;
     s += "<line x1=\"" + px(k.x1) + "\" y1=\"" + px(k.y1) + "\" x2=\"" + px(k.x2) + "\" y2=\"" +
          px(k.y2) + "\"/>\n";
   }
   s += "</g>\n<g font-family=\"IPAGothic, IPAPGothic, sans-serif\" font-size=\"12\">\n";
   for (Ctl c : {Ctl::Text4, Ctl::Text5, Ctl::Text6}) {
-    const auto& k = ui.control(c);
+    const auto& k = control(c);
     if (!k.visible) continue;
     s += "<text x=\"" + px(k.left) + "\" y=\"" + px(k.top + 180 * 0.8) +
          "\" fill=\"#ff0000\" font-weight=\"bold\">" + escape(k.caption) + "</text>\n";
   }
   for (Ctl c : {Ctl::Text1, Ctl::Text2, Ctl::Text3}) {
-    const auto& k = ui.control(c);
+    const auto& k = control(c);
     if (!k.visible) continue;
     s += "<text x=\"" + px(k.left) + "\" y=\"" + px(k.top + 200) + "\" fill=\"#00ff00\">" +
          escape(k.caption) + "</text>\n";
   }
   s += "</g>\n</svg>\n";
-  return s;
+  const bool ok = out_.write(s);
+  s.clear();
+  return ok;
 }
 
 }  // namespace kolvex

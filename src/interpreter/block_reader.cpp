@@ -1,12 +1,11 @@
 #include "interpreter/block_reader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "common/files.h"
 #include "common/number_text.h"
 #include "common/sjis.h"
 
@@ -14,31 +13,9 @@ namespace kolvex {
 
 bool ProgramFile::open(const std::string& path) {
   close();
-  // Only a regular file is a program: opening a pipe waits for someone to
-  // write to it, and a device such as /dev/zero never ends.
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
   std::string data;
-  bool failed = false;
-  try {
-    // One allocation of the file's size instead of a doubling buffer: a
-    // large program then takes its own size in memory, not up to twice it.
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-      const long size = std::ftell(f);
-      if (size > 0) data.reserve(static_cast<std::size_t>(size));
-      std::rewind(f);
-    }
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  } catch (const std::bad_alloc&) {
-    failed = true;  // larger than the memory left: the file cannot be opened
-  }
-  failed = std::ferror(f) != 0 || failed;
-  std::fclose(f);
-  if (failed) return false;
+  last_read_ = read_regular_file(path, data);
+  if (last_read_ != ReadResult::ok) return false;
   open_bytes(std::move(data));
   return true;
 }

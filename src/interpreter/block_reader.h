@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.h"
+
 namespace kolvex {
 
 // The open program file: read whole into memory once per run, so a file
@@ -20,7 +22,10 @@ namespace kolvex {
 // is a byte offset.
 class ProgramFile {
  public:
+  // False when the file cannot be opened or could not be read whole
+  // (last_read tells which).
   bool open(const std::string& path);
+  ReadResult last_read() const { return last_read_; }
   void open_bytes(std::string bytes);  // for tests and fuzzing
   void close();
   bool is_open() const { return open_; }
@@ -40,6 +45,7 @@ class ProgramFile {
   std::string data_;
   std::size_t pos_ = 0;
   bool open_ = false;
+  ReadResult last_read_ = ReadResult::ok;
 };
 
 // A value of an address word: absent, or a real in program units.

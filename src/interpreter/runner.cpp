@@ -24,6 +24,13 @@ void set_view_controls_enabled(MainState& st, bool on) {
   for (Ctl c : other_view_controls) st.ui.set_enabled(c, on);
 }
 
+bool block_limit_reached(MainState& st) {
+  if (st.max_blocks <= 0 || st.stats.blocks_read < st.max_blocks) return false;
+  st.stats.block_limit_reached = true;
+  st.run.stop_requested = true;
+  return true;
+}
+
 void run_program(MainState& st) {
   Platform& ui = st.ui;
   RunFlags& run = st.run;
@@ -63,6 +70,7 @@ void run_program(MainState& st) {
       const bool stop_at_end = st.settings.no_stop_at_end == 0;
       for (;;) {
         if (run.stop_requested) break;
+        if (block_limit_reached(st)) break;
         const std::size_t offset = st.file.position();
         bool at_end = st.file.read_block(block);
         ++st.stats.blocks_read;

@@ -12,6 +12,10 @@ void run_program(MainState& st);
 // Waits until the user steps, continues or stops.
 void step_wait(MainState& st);
 
+// True once the run has executed st.max_blocks lines (when there is a
+// limit): the run is then stopped and block_limit_reached recorded.
+bool block_limit_reached(MainState& st);
+
 // Enables or disables the view controls as a run starts or ends.
 void set_view_controls_enabled(MainState& st, bool on);
 

@@ -102,6 +102,7 @@ void subprogram_body(MainState& st) {
   while (st.body_lines.size() <= level) st.body_lines.emplace_back();
   std::string& line = st.body_lines[level];
   while (!st.run.stop_requested) {
+    if (block_limit_reached(st)) return;
     const std::size_t offset = st.file.position();
     bool at_end = st.file.read_block(line);
     ++st.stats.blocks_read;

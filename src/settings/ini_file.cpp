@@ -1,12 +1,9 @@
 #include "settings/ini_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <new>
 
+#include "common/files.h"
 #include "common/sjis.h"
 
 namespace kolvex {
@@ -56,21 +53,13 @@ std::string value_text(std::string_view value) {
 bool IniFile::load(const std::string& path) {
   lines_.clear();
   // A pipe or a device in the file's place would block the start or never
-  // end; it reads as a missing file.
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // end, and a file that could not be read whole is not the settings: each
+  // reads as a missing file.
   std::string data;
+  if (read_regular_file(path, data) != ReadResult::ok) return false;
   try {
-    char buf[1 << 14];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    std::fclose(f);
     parse(data);
   } catch (const std::bad_alloc&) {
-    // larger than the memory left: read as missing
-    std::fclose(f);
     lines_.clear();
     return false;
   }
@@ -185,17 +174,7 @@ bool IniFile::save(const std::string& path) const {
   std::error_code ec;
   fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  std::string data = text();
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+  return replace_file(path, text());
 }
 
 }  // namespace kolvex

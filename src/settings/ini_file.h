@@ -32,9 +32,10 @@ class IniFile {
 
   // The file's text, every line ended by CR LF.
   std::string text() const;
-  // Writes a new file next to path and renames it over path, so that the
-  // old file stays whole if anything fails. False when it could not be
-  // written.
+  // Replaces the file at path (replace_file: written beside it and renamed
+  // over it, links followed, mode kept, read-only and special files left
+  // alone), so that the old file stays whole if anything fails. False when
+  // it could not be written.
   bool save(const std::string& path) const;
 
  private:

@@ -43,7 +43,10 @@ struct RunStats {
   // Counts calls of block_interpret: tells one execution of a block from
   // the next (a subprogram's blocks run once per repetition).
   std::uint64_t block_executions = 0;
+  // The file could not be opened or not read whole: nothing was run.
   bool open_failed = false;
+  // The run ended at max_blocks.
+  bool block_limit_reached = false;
 };
 
 // Observer of every plot_segment call (the trace). h/v are projected terms.
@@ -76,6 +79,11 @@ struct MainState {
   Findings findings;
   // Deepest nesting of subprogram calls before the run is ended.
   int max_call_depth = 64;
+  // Lines executed (main program and subprogram bodies, M98 and M99 lines
+  // included) after which a run is ended; 0: no limit. The command-line
+  // modes set one so that a checker cannot hang; the window has none,
+  // since ■ ends a run there.
+  long long max_blocks = 0;
   // The subprogram calls in progress, outermost first.
   using CallFrame = kolvex::CallFrame;
   std::vector<CallFrame> calls;

@@ -34,11 +34,22 @@ int render_png(const RenderRequest& r, std::ostream& err) {
     qt::Window w(r.ini.empty() ? default_settings_path() : r.ini);
     w.end_program = [] {};
     if (r.dialect) w.settings_override = [d = *r.dialect](Settings& s) { s.dialect = d; };
+    MainState& st = w.state();
+    st.max_blocks = r.max_blocks;
+    // Nobody is there to answer a message box: messages go to stderr.
+    MessagePrinter messages(st, r.file, err);
+    w.platform().message_box_hook = [&messages](std::string_view m) { messages.print(m); };
+    messages.muted = r.fit;
     w.start(r.file, r.width, r.height);
-    if (r.fit) command20_click(w.state());
-    if (!w.save_picture_to(r.out)) {
-      err << "kolvex: cannot write " << r.out << "\n";
-      status = 1;
+    messages.muted = false;
+    if (r.fit && !st.stats.open_failed && !st.stats.block_limit_reached) command20_click(st);
+    messages.finish();
+    std::string why;
+    if (!run_completed(st, r.file, err)) {
+      status = exit_not_written;
+    } else if (!w.save_picture_to(r.out, &why)) {
+      err << "kolvex: cannot write " << printable(r.out) << ": " << why << "\n";
+      status = exit_not_written;
     }
     w.shutdown();
   }

@@ -1,7 +1,9 @@
 #include "ui/qt/window.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -9,6 +11,7 @@
 #include <QToolTip>
 #include <cstdlib>
 
+#include "common/files.h"
 #include "interpreter/runner.h"
 #include "settings/settings_file.h"
 #include "ui/file_commands.h"
@@ -145,12 +148,24 @@ void Window::save_picture() {
                                               QStringLiteral("PNG (*.png)"));
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
-  if (!save_picture_to(path.toStdString()))
-    platform_.message_box("画像を保存できません: " + path.toStdString());
+  std::string why;
+  const std::string file = QFile::encodeName(path).toStdString();
+  if (!save_picture_to(file, &why))
+    platform_.message_box("画像を保存できません: " + path.toStdString() + " (" + why + ")");
 }
 
-bool Window::save_picture_to(const std::string& path) {
-  return form_->canvas()->picture(false).save(QString::fromStdString(path), "PNG");
+bool Window::save_picture_to(const std::string& path, std::string* error) {
+  // Encoded in memory, then written beside the old picture and renamed
+  // over it: a full disk leaves the old picture as it was.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!form_->canvas()->picture(false).save(&buffer, "PNG")) {
+    if (error) *error = "cannot encode the picture";
+    return false;
+  }
+  return replace_file(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                      error);
 }
 
 void Window::exit_clicked() {

@@ -45,7 +45,9 @@ class Window {
   // The save-picture command of the panel's menu: the canvas as a PNG,
   // without the highlight of a pick.
   void save_picture();
-  bool save_picture_to(const std::string& path);
+  // False (with *error) when it could not be written; the old file at
+  // path then stays as it was.
+  bool save_picture_to(const std::string& path, std::string* error = nullptr);
 
   // What ends the program; by default the application's event loop.
   std::function<void()> end_program;

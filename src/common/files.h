@@ -1,0 +1,92 @@
+// Reading a file whole and replacing a file without ever leaving a part of
+// it: the one place where the program, settings and pictures meet the
+// filesystem. Paths are the bytes they are (a Shift-JIS name from an
+// archive unpacked on another machine stays those bytes).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kolvex {
+
+enum class ReadResult {
+  ok,
+  // Missing, not a regular file (a pipe would wait for a writer, a device
+  // such as /dev/zero never ends) or not readable by us.
+  cannot_open,
+  // Opened, but a read failed or the memory ran out before the end: what
+  // was read is not the file, so it is none of it.
+  incomplete,
+};
+
+// Reads a regular file whole into bytes (cleared first, left empty unless
+// the result is ok).
+ReadResult read_regular_file(const std::string& path, std::string& bytes);
+
+// True when path names a regular file that we may open for reading.
+bool regular_file_readable(const std::string& path);
+
+// A new content for a file, written beside it and renamed over it at
+// commit, so that a full disk, a kill or a failed write leaves the old file
+// byte for byte. Unlike a plain create-and-rename it
+// - follows a symbolic link and replaces the file it points to (a settings
+//   file kept in a dotfiles repository stays a link);
+// - refuses anything but a regular file (a FIFO or a device node named as
+//   the file is never replaced by a regular file);
+// - refuses a file that has no write permission for its owner or that we
+//   could not open for writing: a read-only file stays read-only, for root
+//   too;
+// - keeps the mode, the owner and group (where we may) and the access ACL
+//   of the old file;
+// - creates its temporary with O_CREAT|O_EXCL|O_NOFOLLOW under a random
+//   name, so a link planted at a guessed name is never written through;
+// - removes temporaries of the same file that an earlier, killed save left
+//   behind (their process is gone, or they are older than a minute; a
+//   second copy of the program may be saving at this moment).
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Prepares the temporary; false (with error()) when the file may not or
+  // cannot be replaced.
+  bool begin(const std::string& path);
+  // Appends bytes; false once any write has failed.
+  bool write(std::string_view bytes);
+  // Cuts what was written back to size bytes (a drawing that starts over).
+  bool truncate(std::size_t size);
+  std::size_t size() const { return size_; }
+  // Flushes to the disk, closes and renames over the target. False, with
+  // the old file untouched and the temporary removed, on any failure.
+  bool commit();
+  // Drops the temporary; the old file stays.
+  void abandon();
+
+  // What went wrong, for a message ("No space left on device").
+  const std::string& error() const { return error_; }
+  // The file that commit replaces (the link's target for a link).
+  const std::string& target() const { return target_; }
+  const std::string& temporary() const { return temp_; }
+
+ private:
+  bool fail(const std::string& what, int err);
+  int fd_ = -1;
+  std::size_t size_ = 0;
+  bool failed_ = false;
+  std::string target_, temp_, error_;
+};
+
+// The whole content at once; false (with *error) on failure.
+bool replace_file(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Removes leftover temporaries of target (see FileReplacement); called by
+// begin. older_than_s: age from which a temporary counts as stale even
+// when its process number is in use again.
+void remove_stale_temporaries(const std::string& target, int older_than_s = 60);
+
+}  // namespace kolvex
