@@ -1,11 +1,12 @@
 // The command-line modes as a script or a CI job meets them: exit
 // statuses, the block limit, messages on stderr, strict arguments.
+#include "cli/cli.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "cli/cli.h"
 #include "harness.h"
 
 namespace kolvex {
@@ -29,49 +30,99 @@ struct CliCase {
   std::vector<std::string> args;  // "@NC" is the program, "@OUT" the output
   const char* program;
   int status;
-  const char* err_has;   // in stderr ("" for anything)
-  bool output_written;   // for --render: the picture replaced the old one
+  const char* err_has;  // in stderr ("" for anything)
+  bool output_written;  // for --render: the picture replaced the old one
 };
 
 const CliCase cli_cases[] = {
     {"report of endless calls ends at the limit",
-     {"--report", "--max-blocks", "1000", "@NC"}, endless, 1,
-     "stopped after 1000 blocks (--max-blocks)", false},
+     {"--report", "--max-blocks", "1000", "@NC"},
+     endless,
+     1,
+     "stopped after 1000 blocks (--max-blocks)",
+     false},
     {"trace of endless calls ends at the limit",
-     {"--trace", "--max-blocks", "5000", "@NC"}, endless, 1, "stopped after 5000 blocks", false},
+     {"--trace", "--max-blocks", "5000", "@NC"},
+     endless,
+     1,
+     "stopped after 5000 blocks",
+     false},
     {"render at the limit writes no picture",
-     {"--render", "--max-blocks", "100", "@NC", "-o", "@OUT"}, endless, 1, "stopped after",
+     {"--render", "--max-blocks", "100", "@NC", "-o", "@OUT"},
+     endless,
+     1,
+     "stopped after",
      false},
     {"a program of exactly the limit's blocks ends normally",
-     {"--report", "--max-blocks", "3", "@NC"}, "G00X1.\nG01X2.F100\nM30\n", 0, "", false},
+     {"--report", "--max-blocks", "3", "@NC"},
+     "G00X1.\nG01X2.F100\nM30\n",
+     0,
+     "",
+     false},
     {"one block less than the program is the limit",
-     {"--report", "--max-blocks", "2", "@NC"}, "G00X1.\nG01X2.F100\nG01X3.\n", 1,
-     "stopped after 2 blocks", false},
+     {"--report", "--max-blocks", "2", "@NC"},
+     "G00X1.\nG01X2.F100\nG01X3.\n",
+     1,
+     "stopped after 2 blocks",
+     false},
     {"no limit", {"--report", "--max-blocks", "0", "@NC"}, "G00X1.\nM30\n", 0, "", false},
     {"a message does not change the status; it goes to stderr with its line",
-     {"--report", "@NC"}, address_error, 0, "@NC:2: エラー: Address Error!\n", false},
-    {"the line of a message in a subprogram body", {"--trace", "@NC"}, error_in_body, 0,
-     "@NC:5: エラー: Address Error!\n", false},
+     {"--report", "@NC"},
+     address_error,
+     0,
+     "@NC:2: エラー: Address Error!\n",
+     false},
+    {"the line of a message in a subprogram body",
+     {"--trace", "@NC"},
+     error_in_body,
+     0,
+     "@NC:5: エラー: Address Error!\n",
+     false},
     {"the picture is written in spite of a message",
-     {"--render", "--fit", "@NC", "-o", "@OUT"}, address_error, 0,
-     "@NC:2: エラー: Address Error!\n", true},
-    {"a file that cannot be read whole is an error", {"--report", "/proc/self/mem"}, "", 1,
-     "could not read the whole of /proc/self/mem", false},
-    {"nor is it drawn", {"--render", "/proc/self/mem", "-o", "@OUT"}, "", 1,
-     "could not read the whole", false},
-    {"a missing file", {"--trace", "/no/such.nc"}, "", 1, "ファイルを開けません /no/such.nc",
+     {"--render", "--fit", "@NC", "-o", "@OUT"},
+     address_error,
+     0,
+     "@NC:2: エラー: Address Error!\n",
+     true},
+    {"a file that cannot be read whole is an error",
+     {"--report", "/proc/self/mem"},
+     "",
+     1,
+     "could not read the whole of /proc/self/mem",
      false},
-    {"--max-blocks without a number", {"--report", "--max-blocks", "1e6", "@NC"}, "", 2,
-     "--max-blocks wants", false},
+    {"nor is it drawn",
+     {"--render", "/proc/self/mem", "-o", "@OUT"},
+     "",
+     1,
+     "could not read the whole",
+     false},
+    {"a missing file",
+     {"--trace", "/no/such.nc"},
+     "",
+     1,
+     "ファイルを開けません /no/such.nc",
+     false},
+    {"--max-blocks without a number",
+     {"--report", "--max-blocks", "1e6", "@NC"},
+     "",
+     2,
+     "--max-blocks wants",
+     false},
     {"--max-blocks without a value", {"--trace", "@NC", "--max-blocks"}, "", 2, "", false},
-    {"--size in exponent notation", {"--render", "--size", "1e3x1e3", "@NC", "-o", "@OUT"}, "",
-     2, "--size wants", false},
-    {"--size with a tail", {"--render", "--size", "10x10garbage", "@NC", "-o", "@OUT"}, "", 2,
-     "--size wants", false},
-    {"--size too large", {"--render", "--size", "20001x10", "@NC", "-o", "@OUT"}, "", 2, "",
+    {"--size in exponent notation",
+     {"--render", "--size", "1e3x1e3", "@NC", "-o", "@OUT"},
+     "",
+     2,
+     "--size wants",
      false},
-    {"--size with a sign", {"--render", "--size", "+10x10", "@NC", "-o", "@OUT"}, "", 2, "",
+    {"--size with a tail",
+     {"--render", "--size", "10x10garbage", "@NC", "-o", "@OUT"},
+     "",
+     2,
+     "--size wants",
      false},
+    {"--size too large", {"--render", "--size", "20001x10", "@NC", "-o", "@OUT"}, "", 2, "", false},
+    {"--size with a sign", {"--render", "--size", "+10x10", "@NC", "-o", "@OUT"}, "", 2, "", false},
 };
 
 std::string expand(const std::string& a, const std::string& nc, const std::string& out) {

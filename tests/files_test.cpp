@@ -1,5 +1,7 @@
 // Reading and replacing files on a real filesystem: the settings file
 // saved at exit and what the program reads whole.
+#include "common/files.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -13,7 +15,6 @@
 #include <functional>
 #include <sstream>
 
-#include "common/files.h"
 #include "harness.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
@@ -133,7 +134,9 @@ const SaveCase save_cases[] = {
        std::ofstream(ini + ".tmp999999999") << "gone";
        const std::string old_ours = ini + ".tmp" + std::to_string(::getpid()) + ".0123";
        std::ofstream(old_ours) << "old";
-       struct utimbuf t{std::time(nullptr) - 120, std::time(nullptr) - 120};
+       struct utimbuf t {
+         std::time(nullptr) - 120, std::time(nullptr) - 120
+       };
        ::utime(old_ours.c_str(), &t);
        std::ofstream(ini + ".tmp1.4567") << "saving now";
        (void)dir;
@@ -190,7 +193,8 @@ TEST(SettingsSave, FullDiskKeepsTheOldFile) {
   {
     std::ofstream filler(dir / "filler", std::ios::binary);
     const std::string block(4096, 'x');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+           filler.flush()) {
     }
   }
   EXPECT_FALSE(save_with_slider(ini));

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "harness.h"
 
 namespace kolvex {
@@ -121,6 +125,107 @@ TEST(Pick, InTheStandardReadingTheChainNamesTheRepetition) {
   EXPECT_EQ(r.line, 2u);
   ASSERT_EQ(r.chain.size(), 1u);
   EXPECT_EQ(r.chain[0], "O1000 (L 2/2) ← 行 6: M98P00021000");
+}
+
+// A call of a call, each repeated almost a billion times: the run would
+// never end by itself.
+const char* endless_calls =
+    "G90G01F100\nX10.\nM98P100L999999999\nM30\nO100\nM98P200L999999999\nM99\nO200\nG91X0.001\n"
+    "M99\n";
+
+TEST(Pick, ReplaysNoFurtherThanTheLastRunWent) {
+  Harness h;
+  setup(h);
+  // The window's run, stopped (by ■ in the window) after 20000 blocks.
+  h.st.max_blocks = 20000;
+  h.redraw(endless_calls);
+  h.st.max_blocks = 0;
+  ASSERT_EQ(h.st.stats.blocks_read, 20000);
+  PickJob job(h.st);
+  EXPECT_EQ(job.block_limit(), 20000);
+  PickResult r = job.run(cx(5), cy(0), 60);  // ends: the test would hang otherwise
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.line, 2u);
+  // Nothing read, nothing to find (the file did not open).
+  h.st.stats.blocks_read = 0;
+  EXPECT_FALSE(PickJob(h.st).run(cx(5), cy(0), 60).found);
+}
+
+TEST(Pick, StopsFromAnotherThread) {
+  Harness h;
+  setup(h);
+  h.st.max_blocks = 1000;
+  h.redraw(endless_calls);
+  h.st.stats.blocks_read = 1LL << 60;  // as if the last run had gone on for ages
+  PickJob job(h.st);
+  PickResult r;
+  r.found = true;
+  std::thread replay([&] { r = job.run(cx(5), cy(0), 60); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  job.cancel();
+  replay.join();  // within a block of the stop
+  EXPECT_FALSE(r.found);
+}
+
+// Every input of a run that the copy must carry: each changes the drawing
+// of the program below from that of a default state.
+struct RunInput {
+  const char* name;
+  std::function<void(MainState&)> set;
+};
+const RunInput run_inputs[] = {
+    {"view angle", [](MainState& s) { s.view.a1 = 0.3; }},
+    {"view scale", [](MainState& s) { s.view.scale = 0.07; }},
+    {"view offset", [](MainState& s) { s.view.offset_x = 1234; }},
+    {"lathe display", [](MainState& s) { s.settings.lathe_mode = 1; }},
+    {"absolute by default", [](MainState& s) { s.settings.absolute_default = 1; }},
+    {"colours", [](MainState& s) { s.settings.colors[color_rapid] = 0x123456; }},
+    {"colour per tool", [](MainState& s) { s.ui.set_check_value(Ctl::Check4, 0); }},
+    {"call depth", [](MainState& s) { s.max_call_depth = 1; }},
+    {"block limit", [](MainState& s) { s.max_blocks = 4; }},
+    {"the file", [](MainState& s) { s.run.current_file += ".other"; }},
+};
+
+// What a run puts on the canvas, in canvas twips.
+std::vector<HeadlessPlatform::CanvasLine> drawing(MainState& st, HeadlessPlatform& ui) {
+  ui.record_canvas = true;
+  full_redraw(st);
+  return ui.canvas;
+}
+
+bool same(const std::vector<HeadlessPlatform::CanvasLine>& a,
+          const std::vector<HeadlessPlatform::CanvasLine>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].x1 != b[i].x1 || a[i].y1 != b[i].y1 || a[i].x2 != b[i].x2 || a[i].y2 != b[i].y2 ||
+        a[i].color != b[i].color || a[i].style != b[i].style || a[i].width != b[i].width)
+      return false;
+  return true;
+}
+
+TEST(Pick, TheCopyOfARunsInputsDrawsTheSame) {
+  const std::string program =
+      "G00X10.Y5.Z2.\nT2M06\nG01X20.F100\nT3M06\nG91X-5.Y3.\nM98P10\nG81X1.Z-3.\nG80\nM30\n"
+      "O10\nM98P11\nM99\nO11\nG01Y2.\nM99\n";
+  Harness base;
+  base.set_file(program);
+  test::write_file(
+      base.st.run.current_file.substr(base.st.run.current_file.rfind('/') + 1) + ".other",
+      "G90G01X50.F100\n");
+  const auto plain = drawing(base.st, base.ui);
+  for (const RunInput& in : run_inputs) {
+    SCOPED_TRACE(in.name);
+    Harness from;
+    from.st.run.current_file = base.st.run.current_file;
+    in.set(from.st);
+    HeadlessPlatform ui;
+    MainState to(ui);
+    copy_run_inputs(from.st, to);
+    const auto copied = drawing(to, ui);
+    const auto original = drawing(from.st, from.ui);
+    EXPECT_FALSE(same(original, plain)) << "the input does not change this drawing";
+    EXPECT_TRUE(same(copied, original));
+  }
 }
 
 }  // namespace

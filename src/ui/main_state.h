@@ -125,4 +125,15 @@ struct MainState {
                            std::to_string(KOLVEX_VERSION_PATCH);
 };
 
+// The check boxes of the bottom panel that a run reads: 高速表示, Tool STOP,
+// ﾂｰﾙ交換で色変更, M98 STOP.
+constexpr Ctl run_check_boxes[] = {Ctl::Check2, Ctl::Check3, Ctl::Check4, Ctl::Check5};
+
+// Copies everything that decides what a run draws from one state to
+// another, whose run then draws the same (a pick replays the last run in
+// a copy): the settings, the view, the interpreter state a run leaves for
+// the next, the limits, the file, the pen and the run's check boxes. A
+// field added to the records that a run reads belongs here.
+void copy_run_inputs(const MainState& from, MainState& to);
+
 }  // namespace kolvex

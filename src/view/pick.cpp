@@ -41,21 +41,59 @@ std::string number(double v) {
                                        : std::to_string(v);
 }
 
+// The platform of the replay: nothing shown, and a stop from another
+// thread becomes the run's stop at the next block.
+class ReplayPlatform : public HeadlessPlatform {
+ public:
+  ReplayPlatform(const std::atomic<bool>& cancelled, MainState*& st)
+      : cancelled_(cancelled), st_(st) {}
+  void pump_events() override {
+    if (cancelled_ && st_) st_->run.stop_requested = true;
+  }
+  void wait_events() override {
+    // Nobody answers a wait of the replay: it ends there.
+    if (st_) st_->run.stop_requested = true;
+  }
+  void message_box(std::string_view) override {}
+
+ private:
+  const std::atomic<bool>& cancelled_;
+  MainState*& st_;
+};
+
 }  // namespace
 
-PickResult pick(const MainState& st, float x, float y, float tolerance) {
-  PickResult result;
-  if (st.run.current_file.empty()) return result;
+struct PickJob::Replay {
+  explicit Replay(const std::atomic<bool>& cancelled) : ui(cancelled, self) {}
+  MainState* self = nullptr;
+  ReplayPlatform ui;
+  MainState c{ui};
+};
 
-  HeadlessPlatform ui;
-  MainState c(ui);
-  c.settings = st.settings;
-  c.view = st.view;
-  c.interp = st.interp;  // the cycle words carry over from run to run
-  c.max_call_depth = st.max_call_depth;
-  c.run.current_file = st.run.current_file;
-  for (Ctl k : {Ctl::Check2, Ctl::Check3, Ctl::Check4, Ctl::Check5})
-    ui.set_check_value(k, st.ui.check_value(k));
+PickJob::PickJob(const MainState& st) : replay_(std::make_unique<Replay>(cancelled_)) {
+  replay_->self = &replay_->c;
+  copy_run_inputs(st, replay_->c);
+  // No further than the last run went; a last run that read nothing
+  // (its file did not open) drew nothing to find.
+  replay_->c.max_blocks = st.stats.blocks_read;
+  if (st.stats.blocks_read <= 0) replay_->c.run.current_file.clear();
+}
+
+PickJob::~PickJob() = default;
+
+long long PickJob::block_limit() const {
+  return replay_->c.max_blocks;
+}
+
+PickResult pick(const MainState& st, float x, float y, float tolerance) {
+  PickJob job(st);
+  return job.run(x, y, tolerance);
+}
+
+PickResult PickJob::run(float x, float y, float tolerance) {
+  PickResult result;
+  MainState& c = replay_->c;
+  if (c.run.current_file.empty() || cancelled_) return result;
 
   const ViewState& v = c.view;
   double best = tolerance;
@@ -87,7 +125,7 @@ PickResult pick(const MainState& st, float x, float y, float tolerance) {
     }
   };
   full_redraw(c);
-  if (!found) return result;
+  if (!found || cancelled_) return PickResult{};
 
   ProgramFile f;
   if (!f.open(c.run.current_file)) return result;

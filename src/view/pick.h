@@ -2,10 +2,18 @@
 // record of its segments; a pick runs the program once more, headlessly and
 // with the same view, and measures every segment against the pointer. So a
 // redraw costs nothing extra and memory does not grow with the program.
+//
+// The replay is bounded by the drawing it identifies: it ends once it has
+// executed as many blocks as the last run did (a run stopped with ■ after
+// a few blocks of an endless program is replayed as far as it went). It
+// keeps no reference to the window's state, so the window runs it on a
+// thread of its own and can stop it.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,5 +37,28 @@ struct PickResult {
 
 // x, y: pointer in canvas twips; tolerance in twips.
 PickResult pick(const MainState& st, float x, float y, float tolerance);
+
+// One pick, prepared from the window's state on its thread (the inputs of
+// the last run are copied) and run on any thread.
+class PickJob {
+ public:
+  explicit PickJob(const MainState& st);
+  ~PickJob();
+  PickJob(const PickJob&) = delete;
+  PickJob& operator=(const PickJob&) = delete;
+
+  PickResult run(float x, float y, float tolerance);
+  // From any thread: the run ends at its next block; run returns nothing
+  // found.
+  void cancel() { cancelled_ = true; }
+  bool cancelled() const { return cancelled_; }
+  // Blocks the replay executes at most.
+  long long block_limit() const;
+
+ private:
+  struct Replay;
+  std::unique_ptr<Replay> replay_;
+  std::atomic<bool> cancelled_{false};
+};
 
 }  // namespace kolvex

@@ -2,11 +2,13 @@
 // drawing exactly what the window shows.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <sstream>
 
 #include "cli/cli.h"
+#include "interpreter/runner.h"
 #include "ui/qt/canvas.h"
 #include "window_harness.h"
 
@@ -25,9 +27,18 @@ QPoint at_mm(double x, double y) {
   return QPoint(static_cast<int>((1500 + 100 * x) / 15), static_cast<int>((4500 - 100 * y) / 15));
 }
 
+// The pick's answer comes from its thread through the event loop.
+void wait_for_pick(TestWindow& t) {
+  QElapsedTimer clock;
+  clock.start();
+  while (t.window->pick_in_progress() && clock.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  TestWindow::settle();
+}
+
 void click_canvas(TestWindow& t, QPoint p) {
   QTest::mouseClick(t.form().canvas(), Qt::LeftButton, Qt::NoModifier, p);
-  TestWindow::settle();
+  wait_for_pick(t);
 }
 
 TEST(PickInWindow, AClickShowsTheBlockAndHighlightsItsSegments) {
@@ -54,6 +65,47 @@ TEST(PickInWindow, AClickShowsTheBlockAndHighlightsItsSegments) {
   QTest::mouseClick(t.w<QPushButton>(Ctl::Command12), Qt::LeftButton);
   TestWindow::settle();
   EXPECT_TRUE(t.form().canvas()->highlight().empty());
+}
+
+// Calls nested so deep that a run never ends by itself; the line at the
+// top is what a pick can find.
+const char* endless_calls =
+    "G90G01F100\nX20.\nM98P100L999999999\nM30\nO100\nM98P200L999999999\nM99\nO200\nG91X0.001\n"
+    "M99\n";
+
+TEST(PickInWindow, APickOfAStoppedEndlessRunKeepsTheWindowAnswering) {
+  TestWindow t{std::string(plan_ini)};
+  t.st().run.current_file = write_bytes("endless.nc", endless_calls);
+  // The run is stopped with ■ shortly after it starts.
+  QTimer::singleShot(200,
+                     [&t] { QTest::mouseClick(t.w<QPushButton>(Ctl::Command4), Qt::LeftButton); });
+  full_redraw(t.st());  // as a view command makes it, in this view
+  ASSERT_FALSE(t.st().run.running);
+  const long long blocks = t.st().stats.blocks_read;
+  ASSERT_GT(blocks, 2);
+
+  // The pick replays on its own thread: the click handler returns at once
+  // and the window's events run meanwhile.
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(t.form().canvas(), Qt::LeftButton, Qt::NoModifier, at_mm(10, 0));
+  EXPECT_LT(clock.elapsed(), 1000);
+  // ...and it ends by itself, no further than the stopped run went.
+  wait_for_pick(t);
+  EXPECT_FALSE(t.window->pick_in_progress());
+  EXPECT_EQ(t.window->last_pick_text, "行 2: X20.");
+
+  // A pick that ■ ends, and 終　了 during a pick.
+  t.window->last_pick_text.clear();
+  QTest::mouseClick(t.form().canvas(), Qt::LeftButton, Qt::NoModifier, at_mm(10, 0));
+  QTest::mouseClick(t.w<QPushButton>(Ctl::Command4), Qt::LeftButton);
+  EXPECT_FALSE(t.window->pick_in_progress());
+  TestWindow::settle();
+  EXPECT_EQ(t.window->last_pick_text, "");
+  QTest::mouseClick(t.form().canvas(), Qt::LeftButton, Qt::NoModifier, at_mm(10, 0));
+  QTest::mouseClick(t.w<QPushButton>(Ctl::Command2), Qt::LeftButton);
+  EXPECT_EQ(t.ended, 1);
+  EXPECT_FALSE(t.window->pick_in_progress());
 }
 
 TEST(PickInWindow, ADragOrAMouseModeIsNoPick) {

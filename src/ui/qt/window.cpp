@@ -20,7 +20,6 @@
 #include "ui/startup.h"
 #include "view/layout.h"
 #include "view/mouse.h"
-#include "view/pick.h"
 #include "view/view_commands.h"
 
 namespace kolvex::qt {
@@ -44,6 +43,7 @@ Window::Window(std::string settings_path)
 }
 
 Window::~Window() {
+  cancel_pick();
   destroy_about_dialog();
   destroy_settings_dialog();
   // The form and the dialogs it owns go while the state they show exists.
@@ -60,7 +60,10 @@ void Window::wire() {
   on_click(Ctl::Command1, [&st] { command1_click(st); });
   on_click(Ctl::Command2, [this] { exit_clicked(); });
   on_click(Ctl::Command3, [&st, &f] { show_settings_dialog(st, &f); });
-  on_click(Ctl::Command4, [&st] { command4_click(st); });
+  on_click(Ctl::Command4, [this, &st] {
+    cancel_pick();
+    command4_click(st);
+  });
   on_click(Ctl::Command10, [&st] { command10_click(st); });
   on_click(Ctl::Command11, [&st] { command11_click(st); });
   on_click(Ctl::Command18, [&st] { command18_click(st); });
@@ -84,6 +87,7 @@ void Window::wire() {
 
   Canvas* canvas = f.canvas();
   canvas->on_mouse_down = [this, &st](MouseButton b, float x, float y) {
+    cancel_pick();
     // With no mouse mode a click shows which block drew what it hits.
     pick_pending_ = b == MouseButton::left && st.mouse.mouse_mode == 0 && !st.run.running;
     picture1_mouse_down(st, b, x, y);
@@ -131,15 +135,51 @@ void Window::start(const std::string& file, int width_px, int height_px) {
 }
 
 void Window::pick_at(float x, float y) {
+  cancel_pick();
   Canvas* canvas = form_->canvas();
   canvas->set_highlight({});
   QToolTip::hideText();
-  // A few pixels around the pointer.
-  const PickResult r = pick(st_, x, y, 4 * twips_per_pixel);
-  if (!r.found) return;
+  // The inputs are copied here, on the window's thread; the replay then
+  // touches nothing of the window.
+  auto job = std::make_shared<PickJob>(st_);
+  const unsigned number = ++pick_number_;
+  const ViewState view = st_.view;
+  const std::string file = st_.run.current_file;
+  pick_job_ = job;
+  pick_running_ = true;
+  QObject* context = form_.get();
+  pick_thread_ = std::thread([this, job, number, view, file, context, x, y] {
+    // A few pixels around the pointer.
+    PickResult r = job->run(x, y, 4 * twips_per_pixel);
+    QMetaObject::invokeMethod(
+        context, [this, r = std::move(r), number, view, file] { show_pick(r, number, view, file); },
+        Qt::QueuedConnection);
+  });
+}
+
+void Window::show_pick(const PickResult& r, unsigned number, const ViewState& view,
+                       const std::string& file) {
+  if (number != pick_number_) return;  // a later pick or a stop came first
+  pick_running_ = false;
+  if (pick_thread_.joinable()) pick_thread_.join();
+  pick_job_.reset();
+  const ViewState& now = st_.view;
+  const bool same_drawing = !st_.run.running && file == st_.run.current_file &&
+                            now.scale == view.scale && now.offset_x == view.offset_x &&
+                            now.offset_y == view.offset_y && now.a1 == view.a1 && now.a2 == view.a2;
+  if (!r.found || !same_drawing) return;
+  Canvas* canvas = form_->canvas();
   canvas->set_highlight(r.segments);
   last_pick_text = r.text;
   QToolTip::showText(QCursor::pos(), QString::fromStdString(r.text), canvas);
+}
+
+void Window::cancel_pick() {
+  ++pick_number_;
+  pick_running_ = false;
+  if (pick_job_) pick_job_->cancel();
+  if (pick_thread_.joinable()) pick_thread_.join();
+  pick_job_.reset();
 }
 
 void Window::save_picture() {
@@ -178,6 +218,7 @@ void Window::exit_clicked() {
 void Window::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
+  cancel_pick();
   st_.run.stop_requested = true;
   st_.run.restart_requested = false;
   st_.run.paused = false;

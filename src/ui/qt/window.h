@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ui/main_state.h"
 #include "ui/qt/form1.h"
 #include "ui/qt/qt_platform.h"
+#include "view/pick.h"
 
 namespace kolvex::qt {
 
@@ -40,7 +42,13 @@ class Window {
 
   // A click on the canvas with no mouse mode: the block that drew the
   // nearest segment is shown in a tooltip and its segments highlighted.
+  // The replay runs on a thread of its own, so the window answers all the
+  // while; ■, 終　了, closing, another click or a run ends it, and a
+  // result that comes after the view or the file changed is dropped.
   void pick_at(float x, float y);
+  // Stops the pick in progress and waits for its thread (one block).
+  void cancel_pick();
+  bool pick_in_progress() const { return pick_running_; }
   std::string last_pick_text;  // what the last pick showed
   // The save-picture command of the panel's menu: the canvas as a PNG,
   // without the highlight of a pick.
@@ -66,6 +74,14 @@ class Window {
   std::string settings_path_;
   bool shut_down_ = false;
   bool pick_pending_ = false;
+  // The pick in progress: its job, its thread and its number (a result
+  // of an earlier number is stale).
+  std::shared_ptr<PickJob> pick_job_;
+  std::thread pick_thread_;
+  unsigned pick_number_ = 0;
+  bool pick_running_ = false;
+  void show_pick(const PickResult& r, unsigned number, const ViewState& view,
+                 const std::string& file);
 };
 
 // True when a window can be shown: a display is named, or a Qt platform

@@ -1,0 +1,17 @@
+#include "ui/main_state.h"
+
+namespace kolvex {
+
+void copy_run_inputs(const MainState& from, MainState& to) {
+  to.settings = from.settings;
+  to.view = from.view;
+  to.interp = from.interp;  // what a run leaves for the next one
+  to.max_call_depth = from.max_call_depth;
+  to.max_blocks = from.max_blocks;
+  to.run.current_file = from.run.current_file;
+  to.pen_style = from.pen_style;
+  to.pen_width = from.pen_width;
+  for (Ctl k : run_check_boxes) to.ui.set_check_value(k, from.ui.check_value(k));
+}
+
+}  // namespace kolvex
