@@ -665,7 +665,9 @@ const SettingsCase settings_cases[] = {
        EXPECT_EQ(ui.window_geometry().top, 1e6);
        EXPECT_EQ(ui.window_geometry().left, -1e6);
        EXPECT_EQ(ui.window_geometry().width, 1e6);
-       EXPECT_EQ(ui.window_geometry().height, 0);
+       // a height of -5 twips would hide the exit button: the work-area rule
+       // sizes the window instead (the start-up size stays on this screen)
+       EXPECT_EQ(ui.window_geometry().height, 12270);
        EXPECT_EQ(ui.slider_value(Ctl::Slider1), 180);
        EXPECT_EQ(l.st.view.a1, -DEG * 180);
        EXPECT_EQ(ui.slider_value(Ctl::Slider2), 0);

@@ -146,6 +146,32 @@ TEST(Settings, TheStandardReadingsMachineData) {
   EXPECT_EQ(st2.settings.peck_retract, 0.5);
 }
 
+TEST(Settings, AWindowTooSmallForItsExitButtonIsSizedByTheWorkArea) {
+  // Start-up size 14475 x 12270 twips on a 1920 x 1080 work area: what the
+  // work-area rule leaves; 4500 twips is the smallest size taken.
+  struct Case {
+    const char* value;
+    double width, height;
+  };
+  const Case cases[] = {
+      {"0", 14475, 12270},  {"-1", 14475, 12270}, {"-3000", 14475, 12270}, {"4499", 14475, 12270},
+      {"4500", 4500, 4500}, {"x", 14475, 12270},  {"9000", 9000, 9000},    {"1E300", 1e6, 1e6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Harness h(std::string("[Window]\nWidth=") + c.value + "\nHeght=" + c.value + "\n");
+    EXPECT_EQ(h.ui.window_geometry().width, c.width);
+    EXPECT_EQ(h.ui.window_geometry().height, c.height);
+  }
+  // On a small screen the rule fits the window to the work area.
+  HeadlessPlatform ui;
+  ui.work = {0, 0, 800 * 15, 600 * 15};
+  MainState st(ui);
+  startup_before_show(st, test::write_file("small.ini", "[Window]\nWidth=0\nHeght=-5\n"));
+  EXPECT_EQ(ui.window_geometry().width, 12000);
+  EXPECT_EQ(ui.window_geometry().height, 8500);
+}
+
 TEST(Settings, SaveWritesAllKeysInOrderAndReadsBack) {
   Harness h(
       "[Window]\nVang1=-45\nvscale=0.0125\n[Etc]\nｴﾃﾞｨﾀ=エディタ \"x\"\n[Refpos]\nXpos=1.25\n");

@@ -55,6 +55,7 @@ double flag(double v) {
 
 // Window positions and sizes a screen can show, twips (some 66,000 pixels).
 constexpr double max_window_twips = 1e6;
+constexpr double min_window_twips = 4500;
 // View offsets (twips) and scales (twips per program unit) beyond any that
 // zooming and moving reach: past them the view arithmetic leaves the
 // finite numbers and the axis indicator's controls get no position.
@@ -79,6 +80,11 @@ void load_settings(MainState& st, const std::string& path) {
   double left = r.number("Window", "Left", "-1");
   double width = r.number("Window", "Width", "-1");
   double height = r.number("Window", "Heght", "-1");
+  // A window narrower or lower than this hides its own exit button: such
+  // a size (0, negative, not a number) is taken as none, and the work-area
+  // rule below sizes the window.
+  if (!(width >= min_window_twips)) width = -1;
+  if (!(height >= min_window_twips)) height = -1;
   Rect g = ui.window_geometry();
   if (top != -1) g.top = clamp(top, -max_window_twips, max_window_twips);
   if (left != -1) g.left = clamp(left, -max_window_twips, max_window_twips);

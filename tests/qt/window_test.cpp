@@ -644,6 +644,70 @@ TEST(Runs, DropsWithoutFilesAreIgnored) {
   EXPECT_EQ(t.form().windowTitle().toStdString(), t.st().title_text);
 }
 
+// A drop as a file manager sends it: a URI list, with the actions the
+// source offers.
+bool drop_uri_list(QWidget* target, const QByteArray& uris, Qt::DropActions offered) {
+  QMimeData data;
+  data.setData(QStringLiteral("text/uri-list"), uris);
+  QDragEnterEvent enter(QPoint(100, 100), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(100, 100), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  TestWindow::settle();
+  return drop.isAccepted() && drop.dropAction() != Qt::MoveAction;
+}
+
+TEST(Runs, ADropIsTakenAsACopyNeverAsAMove) {
+  const std::string nc = write_bytes("offered.nc", x_line);
+  const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(nc)).toEncoded() + "\r\n";
+  struct Case {
+    Qt::DropActions offered;
+    bool taken;
+  };
+  const Case cases[] = {
+      {Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, true},
+      {Qt::MoveAction | Qt::CopyAction, true},
+      {Qt::LinkAction, true},
+      {Qt::MoveAction, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.offered));
+    TestWindow t;
+    EXPECT_EQ(drop_uri_list(t.form().canvas(), uri, c.offered), c.taken);
+    EXPECT_EQ(t.st().run.current_file, c.taken ? nc : "");
+  }
+}
+
+TEST(External, AFileNameThatIsNotUtf8KeepsItsBytes) {
+  // "sj" + 設計 in Shift-JIS + ".nc": no valid UTF-8.
+  const std::string name = "sj\x90\xDD\x8C\x76.nc";
+  const auto dir = test::qt_temp_dir() / "sjis";
+  std::filesystem::create_directories(dir);
+  const std::string nc = (dir / name).string();
+  write_bytes("sjis/" + name, x_line);
+  TestWindow t;
+  const QByteArray uri = "file://" + QByteArray::fromStdString(nc).toPercentEncoding("/") + "\r\n";
+  ASSERT_TRUE(drop_uri_list(t.form().canvas(), uri, Qt::CopyAction));
+  EXPECT_EQ(t.st().run.current_file, nc);
+  EXPECT_TRUE(t.messages.empty()) << t.messages.front();
+  EXPECT_DOUBLE_EQ(t.st().interp.start_pos[0], 100000);  // drawn to its end
+  // The caption shows replacement characters; the name itself is kept.
+  EXPECT_TRUE(t.form().windowTitle().contains(QChar(0xFFFD)));
+  // The editor gets the same bytes.
+  const std::string script = (dir / "editor.sh").string();
+  write_bytes("sjis/editor.sh",
+              "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/arg.tmp\"\n"
+              "mv \"$(dirname \"$0\")/arg.tmp\" \"$(dirname \"$0\")/arg.txt\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  t.st().settings.editor_path = "\"" + script + "\"";
+  click(t, Ctl::Command10);
+  const auto arg = dir / "arg.txt";
+  QElapsedTimer clock;
+  clock.start();
+  while (!std::filesystem::exists(arg) && clock.elapsed() < 10000) QTest::qWait(20);
+  EXPECT_EQ(test::read_bytes(arg.string()), nc);
+}
+
 TEST(Runs, ClosingTheWindowDuringAWaitEndsTheProgram) {
   TestWindow t;
   t.st().run.current_file = write_bytes("close.nc", "O1\nG90G01X10.F100\nX20.\nM30\n");

@@ -205,30 +205,52 @@ void Canvas::mouseReleaseEvent(QMouseEvent* e) {
 
 namespace {
 
+// The local files a drop carries, as the bytes of their names: a name
+// that is not UTF-8 (Shift-JIS from an archive of another machine) comes
+// percent-encoded in the URL, and decoding it as text would lose it.
 std::vector<std::string> local_files(const QMimeData* m) {
   std::vector<std::string> paths;
   if (!m || !m->hasUrls()) return paths;
-  for (const QUrl& u : m->urls())
-    if (u.isLocalFile() && !u.toLocalFile().isEmpty())
-      paths.push_back(QFile::encodeName(u.toLocalFile()).toStdString());
+  for (const QUrl& u : m->urls()) {
+    if (!u.isLocalFile()) continue;
+    const QByteArray encoded = u.path(QUrl::FullyEncoded).toLatin1();
+    const QByteArray bytes = QByteArray::fromPercentEncoding(encoded);
+    if (!bytes.isEmpty()) paths.push_back(bytes.toStdString());
+  }
   return paths;
+}
+
+// A copy, or else a link, of what the source offers: never a move, after
+// which a file manager would delete the file we were given.
+bool take_as_copy(QDropEvent* e) {
+  if (local_files(e->mimeData()).empty()) return false;
+  if (e->possibleActions() & Qt::CopyAction)
+    e->setDropAction(Qt::CopyAction);
+  else if (e->possibleActions() & Qt::LinkAction)
+    e->setDropAction(Qt::LinkAction);
+  else
+    return false;
+  e->accept();
+  return true;
 }
 
 }  // namespace
 
 void Canvas::dragEnterEvent(QDragEnterEvent* e) {
-  if (!local_files(e->mimeData()).empty()) e->acceptProposedAction();
+  if (!take_as_copy(e)) e->ignore();
 }
 
 void Canvas::dragMoveEvent(QDragMoveEvent* e) {
-  if (!local_files(e->mimeData()).empty()) e->acceptProposedAction();
+  if (!take_as_copy(e)) e->ignore();
 }
 
 void Canvas::dropEvent(QDropEvent* e) {
-  std::vector<std::string> paths = local_files(e->mimeData());
-  if (paths.empty()) return;  // text, links and the like: not for us
-  e->acceptProposedAction();
-  if (on_drop) on_drop(paths);
+  // Text, web links, or a source that offers only a move: not for us.
+  if (!take_as_copy(e)) {
+    e->ignore();
+    return;
+  }
+  if (on_drop) on_drop(local_files(e->mimeData()));
 }
 
 }  // namespace kolvex::qt

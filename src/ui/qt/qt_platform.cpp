@@ -9,12 +9,12 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScreen>
 #include <QUrl>
 #include <chrono>
 #include <thread>
 
+#include "common/process.h"
 #include "ui/qt/form1.h"
 #include "ui/qt/run_pictures.h"
 
@@ -398,10 +398,7 @@ std::string QtPlatform::input_box(std::string_view prompt, std::string_view titl
 
 bool QtPlatform::start_process(const std::string& program, const std::vector<std::string>& args) {
   if (start_process_hook) return start_process_hook(program, args);
-  QStringList list;
-  for (const std::string& a : args) list << QFile::decodeName(QByteArray::fromStdString(a));
-  // An argument list, no shell: nothing in a file name is interpreted.
-  return QProcess::startDetached(QFile::decodeName(QByteArray::fromStdString(program)), list);
+  return start_detached(program, args);
 }
 
 bool QtPlatform::open_url(const std::string& url) {

@@ -46,11 +46,12 @@ void schedule_screenshot(qt::Window& w, const std::string& path) {
 }  // namespace
 
 int run_window(int argc, char** argv) {
-  if (!qt::display_available()) {
+  const std::string no_display = qt::display_problem();
+  if (!no_display.empty()) {
     const WindowArgs wa = parse_window_args(std::vector<std::string>(argv + 1, argv + argc));
     const std::string file = command_line_file(wa.files);
-    std::cerr << "kolvex: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
-                 "printing the report instead of opening the window\n";
+    std::cerr << "kolvex: no display (" << no_display
+              << "); printing the report instead of opening the window\n";
     if (file.empty()) {
       std::cerr << "kolvex: no file named, nothing to report\n";
       return 1;

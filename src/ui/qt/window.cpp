@@ -1,5 +1,11 @@
 #include "ui/qt/window.h"
 
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCursor>
@@ -9,7 +15,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/files.h"
 #include "interpreter/runner.h"
@@ -24,12 +33,98 @@
 
 namespace kolvex::qt {
 
-bool display_available() {
-  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* s = std::getenv(v);
-    if (s && *s) return true;
+namespace {
+
+// Connects to a local socket, or to host:port, waiting at most two
+// seconds: a display that is named but has no server behind it fails here
+// instead of aborting inside the toolkit.
+bool can_connect_unix(const std::string& path, bool abstract) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  const std::size_t offset = abstract ? 1 : 0;
+  if (path.size() + offset >= sizeof a.sun_path) return false;
+  std::memcpy(a.sun_path + offset, path.data(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const socklen_t len =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), len) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool can_connect_tcp(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0) return false;
+  bool ok = false;
+  for (addrinfo* r = res; r && !ok; r = r->ai_next) {
+    const int fd = ::socket(r->ai_family, r->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    if (::connect(fd, r->ai_addr, r->ai_addrlen) == 0) {
+      ok = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int err = 0;
+      socklen_t n = sizeof err;
+      ok = ::poll(&p, 1, 2000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &n) == 0 &&
+           err == 0;
+    }
+    ::close(fd);
   }
-  return false;
+  ::freeaddrinfo(res);
+  return ok;
+}
+
+// DISPLAY is [host]:number[.screen]; a local server listens on
+// /tmp/.X11-unix/X<number> (or the same name in the abstract namespace).
+bool x_server_answers(const std::string& display) {
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return false;
+  const std::string host = display.substr(0, colon);
+  const int number = std::atoi(display.c_str() + colon + 1);
+  if (host.empty() || host == "unix" || host.front() == '/') {
+    if (!host.empty() && host.front() == '/') return can_connect_unix(display, false);  // launchd
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    return can_connect_unix(path, true) || can_connect_unix(path, false);
+  }
+  return can_connect_tcp(host, 6000 + number);
+}
+
+bool wayland_server_answers(const std::string& name) {
+  if (!name.empty() && name.front() == '/') return can_connect_unix(name, false);
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  return dir && *dir && can_connect_unix(std::string(dir) + "/" + name, false);
+}
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+}  // namespace
+
+std::string display_problem() {
+  const std::string platform = env("QT_QPA_PLATFORM"), x = env("DISPLAY"),
+                    wayland = env("WAYLAND_DISPLAY");
+  // The first plugin named is the one Qt tries.
+  const std::string first = platform.substr(0, platform.find_first_of(";:"));
+  if (first == "offscreen" || first == "minimal")
+    return "QT_QPA_PLATFORM=" + platform + " shows no window";
+  if (!first.empty() && first != "xcb" && first != "wayland" && first != "wayland-egl")
+    return {};  // a framebuffer or the like: Qt's to judge
+  const bool try_x = first.empty() || first == "xcb";
+  const bool try_wayland = first.empty() || first != "xcb";
+  if (try_wayland && !wayland.empty() && wayland_server_answers(wayland)) return {};
+  if (try_x && !x.empty() && x_server_answers(x)) return {};
+  if (x.empty() && wayland.empty()) return "DISPLAY and WAYLAND_DISPLAY are not set";
+  std::string why;
+  if (!x.empty()) why = "no X server answers at DISPLAY=" + x;
+  if (!wayland.empty())
+    why += (why.empty() ? "" : "; ") +
+           std::string("no Wayland server answers at WAYLAND_DISPLAY=") + wayland;
+  return why;
 }
 
 Window::Window(std::string settings_path)

@@ -84,8 +84,11 @@ class Window {
                  const std::string& file);
 };
 
-// True when a window can be shown: a display is named, or a Qt platform
-// plugin is chosen explicitly (offscreen, for instance).
-bool display_available();
+// Why no window can be shown, or "" when one can: a display is named and
+// its server answers (an X server at DISPLAY, a Wayland compositor at
+// WAYLAND_DISPLAY), or a Qt platform plugin other than offscreen/minimal
+// is chosen. QT_QPA_PLATFORM=offscreen would run an invisible window
+// forever, and a DISPLAY without a server makes Qt abort.
+std::string display_problem();
 
 }  // namespace kolvex::qt
