@@ -46,6 +46,47 @@ TEST(RenderSvg, OneLineElementPerSegmentWithItsStyle) {
   EXPECT_EQ(count(svg, "<line ") - 5, 3);  // the axis indicator
 }
 
+std::string render_svg(const std::string& program, std::vector<std::string> extra = {}) {
+  static int n = 0;
+  const std::string nc = test::write_file("merge" + std::to_string(n) + ".nc", program);
+  const std::string out = (test::temp_dir() / ("merge" + std::to_string(n++) + ".svg")).string();
+  std::vector<std::string> args{"--render", "--ini", "/no/such.ini", "--size", "400x300"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.insert(args.end(), {nc, "-o", out});
+  std::ostringstream o, e;
+  EXPECT_EQ(run_cli(args, o, e), 0) << e.str();
+  return read_all(out);
+}
+
+int path_lines(const std::string& svg) {
+  const std::size_t from = svg.find("<g id=\"path\""), to = svg.find("</g>", from);
+  return count(svg.substr(from, to - from), "<line ");
+}
+
+TEST(RenderSvg, ChordsWithinAFractionOfAPixelAreMerged) {
+  // 20,000 steps of 1 micrometre along one line: a picture of one line.
+  std::string steps = "G90G00X-5.Y0\nG91G01F100\n";
+  for (int i = 0; i < 20000; ++i) steps += "X0.001\n";
+  EXPECT_EQ(path_lines(render_svg(steps)), 2);  // the rapid and the feed line
+  // A turn is kept: out and back again are two lines.
+  EXPECT_EQ(path_lines(render_svg("G90G01X10.F100\nX0\n")), 2);
+  // 2,000 full circles at one place: each has its chords, the picture
+  // does not grow with the circles drawn over it beyond their chords.
+  std::string circles = "G90G00X0Y0\nG01F100\n";
+  for (int i = 0; i < 2000; ++i) circles += "G02X0Y0I5.J0\n";
+  const std::string svg = render_svg(circles);
+  EXPECT_LT(path_lines(svg), 2000 * 200);
+  EXPECT_NE(svg.find("</svg>\n"), std::string::npos);
+}
+
+TEST(RenderSvg, AFittedPictureHoldsTheFittedRunOnly) {
+  const std::string program = "G90G00X10.\nG01Y10.F100\nX-20.\n";
+  EXPECT_EQ(path_lines(render_svg(program)), 3);
+  const std::string fitted = render_svg(program, {"--fit"});
+  EXPECT_EQ(path_lines(fitted), 3);
+  EXPECT_EQ(count(fitted, "<svg "), 1);
+}
+
 TEST(RenderSvg, BadArgumentsAreUsageErrors) {
   std::ostringstream o, e;
   EXPECT_EQ(run_cli({"--render", "x.nc"}, o, e), 2);

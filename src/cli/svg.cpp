@@ -1,5 +1,6 @@
 #include "cli/svg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -11,8 +12,6 @@ namespace {
 
 // How far a merged line may pass from the points it replaces, twips.
 constexpr double merge_tolerance = twips_per_pixel / 10;
-// Points a merged line replaces at most (each is checked on every merge).
-constexpr std::size_t merge_points = 64;
 
 std::string rgb(Color c) {
   char buf[8];
@@ -47,15 +46,6 @@ std::string escape(const std::string& s) {
   return out;
 }
 
-double point_segment_distance(double px, double py, double x1, double y1, double x2, double y2) {
-  const double dx = x2 - x1, dy = y2 - y1;
-  const double len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? ((px - x1) * dx + (py - y1) * dy) / len2 : 0;
-  t = t < 0 ? 0 : t > 1 ? 1 : t;
-  const double cx = x1 + t * dx - px, cy = y1 + t * dy - py;
-  return std::sqrt(cx * cx + cy * cy);
-}
-
 }  // namespace
 
 bool SvgCanvas::begin(int width_px, int height_px, Color background) {
@@ -74,7 +64,7 @@ bool SvgCanvas::begin(int width_px, int height_px, Color background) {
 void SvgCanvas::canvas_clear() {
   HeadlessPlatform::canvas_clear();
   if (!begun_) return;
-  points_.clear();
+  open_ = false;
   buf_.clear();
   lines_written_ = 0;
   out_.truncate(path_start_);
@@ -86,30 +76,46 @@ void SvgCanvas::canvas_line(float x1, float y1, float x2, float y2, Color c) {
       !std::isfinite(y2))
     return;
   const Pen pen{c, style, width};
-  if (!points_.empty() && pen == pen_ && points_.back().first == x1 &&
-      points_.back().second == y1 && points_.size() < merge_points) {
-    // The joint line from the first point to the new end must pass every
-    // point it replaces within the tolerance.
-    const auto [fx, fy] = points_.front();
-    bool fits = true;
-    for (std::size_t i = 1; i < points_.size() && fits; ++i)
-      fits = point_segment_distance(points_[i].first, points_[i].second, fx, fy, x2, y2) <=
-             merge_tolerance;
-    if (fits) {
-      points_.emplace_back(x2, y2);
-      return;
-    }
-  }
+  if (open_ && pen == pen_ && x1 == end_x_ && y1 == end_y_ && extend(x2, y2)) return;
   flush_line();
   pen_ = pen;
-  points_ = {{x1, y1}, {x2, y2}};
+  open_ = true;
+  ax_ = x1, ay_ = y1;
+  ex_ = x1, ey_ = y1;
+  reach_ = 0;
+  has_cone_ = false;
+  extend(x2, y2);
+}
+
+bool SvgCanvas::extend(float x, float y) {
+  // The joint line from the first point to (x, y) passes a point at
+  // distance d from the first point within the tolerance when its
+  // direction lies within asin(tolerance / d) of that point's: the
+  // directions left open by every point so far form one interval.
+  const double dx = x - ax_, dy = y - ay_;
+  const double d = std::sqrt(dx * dx + dy * dy);
+  // Going back towards the first point is a turn, not a continuation.
+  if (d < reach_ - merge_tolerance) return false;
+  if (d > merge_tolerance) {
+    const double direction = std::atan2(dy, dx);
+    if (!has_cone_) ref_ = direction;
+    const double a = std::remainder(direction - ref_, 2 * M_PI);
+    if (has_cone_ && (a < lo_ || a > hi_)) return false;
+    const double half = std::asin(merge_tolerance / d);
+    lo_ = has_cone_ ? std::max(lo_, a - half) : a - half;
+    hi_ = has_cone_ ? std::min(hi_, a + half) : a + half;
+    has_cone_ = true;
+  }
+  ex_ = x, ey_ = y;
+  end_x_ = x, end_y_ = y;
+  reach_ = std::max(reach_, d);
+  return true;
 }
 
 void SvgCanvas::flush_line() {
-  if (points_.empty()) return;
-  const auto [x1, y1] = points_.front();
-  const auto [x2, y2] = points_.back();
-  points_.clear();
+  if (!open_) return;
+  open_ = false;
+  const double x1 = ax_, y1 = ay_, x2 = ex_, y2 = ey_;
   buf_ += "<line x1=\"" + px(x1) + "\" y1=\"" + px(y1) + "\" x2=\"" + px(x2) + "\" y2=\"" + px(y2) +
           "\" stroke=\"" + rgb(pen_.color) + "\"";
   if (pen_.width > 1) buf_ += " stroke-width=\"" + std::to_string(pen_.width) + "\"";

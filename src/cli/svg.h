@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "common/files.h"
 #include "ui/headless/headless_platform.h"
@@ -36,12 +35,17 @@ class SvgCanvas : public HeadlessPlatform {
 
  private:
   void flush_line();
+  // Takes (x, y) as the new end of the open line when the line still
+  // passes every point it replaces; false when it would not.
+  bool extend(float x, float y);
   FileReplacement& out_;
   bool begun_ = false;
   std::size_t path_start_ = 0;  // bytes of the document before the first line
   std::string buf_;
   long long lines_written_ = 0;
-  // The line being extended: its points, first to last, canvas twips.
+  // The line being extended, canvas twips: its first and last point, and
+  // the directions from the first point (radians, relative to ref_) that
+  // pass every point it replaces within the tolerance.
   struct Pen {
     Color color;
     LineStyle style;
@@ -49,7 +53,12 @@ class SvgCanvas : public HeadlessPlatform {
     bool operator==(const Pen&) const = default;
   };
   Pen pen_{};
-  std::vector<std::pair<float, float>> points_;
+  bool open_ = false;
+  double ax_ = 0, ay_ = 0, ex_ = 0, ey_ = 0;
+  float end_x_ = 0, end_y_ = 0;  // the last point as drawn, to tell a continuation
+  double reach_ = 0;             // distance of the last point from the first
+  bool has_cone_ = false;
+  double ref_ = 0, lo_ = 0, hi_ = 0;
 };
 
 }  // namespace kolvex
