@@ -127,6 +127,25 @@ TEST(Pick, InTheStandardReadingTheChainNamesTheRepetition) {
   EXPECT_EQ(r.chain[0], "O1000 (L 2/2) ← 行 6: M98P00021000");
 }
 
+TEST(Pick, ArcsAreMeasuredByTheChordsTheWindowDraws) {
+  Harness h;
+  setup(h);
+  h.redraw("G90G00X0Y0\nG01F100\nG02X0Y0I5.J0\nG01X30.\nG02X30.Y0I2.J0\n");
+  h.redraw("G90G00X0Y0\nG01F100\nG02X0Y0I5.J0\nG01X30.\nG02X30.Y0I2.J0\n");  // extents known
+  PickResult r = pick(h.st, cx(5), cy(5), 60);  // the top of the first circle
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.line, 3u);
+  ASSERT_GT(r.segments.size(), 8u);
+  for (const auto& s : r.segments)  // every chord of that circle, none of the rest
+    EXPECT_NEAR(std::hypot(s[0] - cx(5), s[1] - cy(0)), 500, 2);
+  r = pick(h.st, cx(20), cy(0), 60);  // the line: the circles far from it cost no chords
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.line, 4u);
+  r = pick(h.st, cx(32), cy(2), 60);
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.line, 5u);
+}
+
 // A call of a call, each repeated almost a billion times: the run would
 // never end by itself.
 const char* endless_calls =

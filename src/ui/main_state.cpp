@@ -5,6 +5,9 @@ namespace kolvex {
 void copy_run_inputs(const MainState& from, MainState& to) {
   to.settings = from.settings;
   to.view = from.view;
+  // Extents decide how arcs are drawn (inside them, as the screen shows
+  // them), so the copy draws the same chords.
+  to.extents = from.extents;
   to.interp = from.interp;  // what a run leaves for the next one
   to.max_call_depth = from.max_call_depth;
   to.max_blocks = from.max_blocks;

@@ -131,8 +131,9 @@ constexpr Ctl run_check_boxes[] = {Ctl::Check2, Ctl::Check3, Ctl::Check4, Ctl::C
 
 // Copies everything that decides what a run draws from one state to
 // another, whose run then draws the same (a pick replays the last run in
-// a copy): the settings, the view, the interpreter state a run leaves for
-// the next, the limits, the file, the pen and the run's check boxes. A
+// a copy): the settings, the view and the extents, the interpreter state a
+// run leaves for the next, the limits, the file, the pen and the run's
+// check boxes. A
 // field added to the records that a run reads belongs here.
 void copy_run_inputs(const MainState& from, MainState& to);
 

@@ -1,12 +1,15 @@
 #include "view/pick.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "interpreter/block_interpreter.h"
 #include "interpreter/runner.h"
 #include "ui/headless/headless_platform.h"
 #include "ui/main_state.h"
 #include "ui/run_commands.h"
+#include "view/screen_arc.h"
 
 namespace kolvex {
 
@@ -41,8 +44,28 @@ std::string number(double v) {
                                        : std::to_string(v);
 }
 
-// The platform of the replay: nothing shown, and a stop from another
-// thread becomes the run's stop at the next block.
+// Distance from the pointer beyond which no line of the arc can lie, or
+// -1 when the arc may pass within `within` of it: its lines stay within
+// the projected radius of the projected centre (a projection shortens),
+// and the first starts at start_x/y.
+bool arc_is_far(const ScreenArc& a, float x, float y, double within) {
+  const double bh = a.base[0] * a.cos1 - a.base[1] * a.sin1;
+  const double bw = a.base[0] * a.sin1 + a.base[1] * a.cos1;
+  const double bup = bw * a.sin2 + a.base[2] * a.cos2;
+  const double cx = a.scale * bh + a.offset_x, cy = a.offset_y - a.scale * bup;
+  const double ru = std::sqrt(a.u[0] * a.u[0] + a.u[1] * a.u[1] + a.u[2] * a.u[2]);
+  const double rv = std::sqrt(a.v[0] * a.v[0] + a.v[1] * a.v[1] + a.v[2] * a.v[2]);
+  const double r = std::fabs(a.scale) * std::max(ru, rv);
+  const double start = std::hypot(a.start_x - cx, a.start_y - cy);
+  const double bound = std::max(r, start) * (1 + 1e-9) + within + 1;
+  const double d = std::hypot(x - cx, y - cy);
+  return std::isfinite(d) && std::isfinite(bound) && d > bound;
+}
+
+// The platform of the replay: its canvas measures every line against the
+// pointer instead of drawing it, with the lines the window draws (it
+// claims to make pixels, so arcs take the window's chords); a stop from
+// another thread becomes the run's stop at the next block.
 class ReplayPlatform : public HeadlessPlatform {
  public:
   ReplayPlatform(const std::atomic<bool>& cancelled, MainState*& st)
@@ -55,6 +78,25 @@ class ReplayPlatform : public HeadlessPlatform {
     if (st_) st_->run.stop_requested = true;
   }
   void message_box(std::string_view) override {}
+  CanvasUse canvas_use() const override { return CanvasUse::pixels; }
+  void canvas_line(float x1, float y1, float x2, float y2, Color) override {
+    if (on_line) on_line(x1, y1, x2, y2);
+  }
+  void canvas_arc(const ScreenArc& arc, Color c) override {
+    // An arc far from the pointer costs no chords; it is kept only in case
+    // its block turns out to be the one picked (for the highlight).
+    if (on_far_arc && arc_is_far(arc, x, y, tolerance)) {
+      on_far_arc(arc);
+      return;
+    }
+    Platform::canvas_arc(arc, c);
+  }
+  void canvas_rect(float, float, float, float, Color) override {}
+
+  std::function<void(float, float, float, float)> on_line;
+  std::function<void(const ScreenArc&)> on_far_arc;
+  float x = 0, y = 0;
+  double tolerance = 0;
 
  private:
   const std::atomic<bool>& cancelled_;
@@ -93,24 +135,32 @@ PickResult pick(const MainState& st, float x, float y, float tolerance) {
 PickResult PickJob::run(float x, float y, float tolerance) {
   PickResult result;
   MainState& c = replay_->c;
+  ReplayPlatform& ui = replay_->ui;
   if (c.run.current_file.empty() || cancelled_) return result;
 
-  const ViewState& v = c.view;
   double best = tolerance;
   bool found = false;
   Where best_at;
   std::uint64_t current_execution = 0;
-  std::vector<std::array<float, 4>> current;  // segments of the running execution
-  c.segment_observer = [&](const SegmentRecord& s) {
-    // the same canvas coordinates as plot_segment hands to the canvas
-    float x1 = static_cast<float>(v.scale * s.h1 + v.offset_x);
-    float y1 = static_cast<float>(v.offset_y - v.scale * s.v1);
-    float x2 = static_cast<float>(v.scale * s.h2 + v.offset_x);
-    float y2 = static_cast<float>(v.offset_y - v.scale * s.v2);
-    if (c.stats.block_executions != current_execution) {
-      current_execution = c.stats.block_executions;
-      current.clear();
-    }
+  // The lines and the far arcs of the execution of a block running now.
+  std::vector<std::array<float, 4>> current;
+  std::vector<ScreenArc> current_arcs;
+  auto next_execution = [&] {
+    if (c.stats.block_executions == current_execution) return;
+    current_execution = c.stats.block_executions;
+    current.clear();
+    current_arcs.clear();
+  };
+  auto arc_lines = [](const ScreenArc& a, std::vector<std::array<float, 4>>& out) {
+    for_each_arc_line(a, [&](float x1, float y1, float x2, float y2) {
+      out.push_back({x1, y1, x2, y2});
+    });
+  };
+  ui.x = x;
+  ui.y = y;
+  ui.tolerance = tolerance;
+  ui.on_line = [&](float x1, float y1, float x2, float y2) {
+    next_execution();
     current.push_back({x1, y1, x2, y2});
     if (found && best_at.execution == current_execution) result.segments.push_back(current.back());
     double d = point_segment_distance(x, y, x1, y1, x2, y2);
@@ -119,16 +169,26 @@ PickResult PickJob::run(float x, float y, float tolerance) {
       best = d;
       if (!found || best_at.execution != current_execution) {
         result.segments = current;
+        for (const ScreenArc& a : current_arcs) arc_lines(a, result.segments);
         best_at = {current_execution, c.stats.current_block_offset, c.calls};
       }
       found = true;
     }
   };
+  ui.on_far_arc = [&](const ScreenArc& a) {
+    next_execution();
+    if (found && best_at.execution == current_execution)
+      arc_lines(a, result.segments);
+    else
+      current_arcs.push_back(a);
+  };
   full_redraw(c);
+  ui.on_line = nullptr;
+  ui.on_far_arc = nullptr;
   if (!found || cancelled_) return PickResult{};
 
   ProgramFile f;
-  if (!f.open(c.run.current_file)) return result;
+  if (!f.open(c.run.current_file)) return PickResult{};
   result.found = true;
   result.distance = best;
   result.line = f.line_of(best_at.offset);
