@@ -42,7 +42,8 @@ const char* usage =
     "         --max-blocks N                     end the run after N executed blocks\n"
     "                                            (M98/M99 lines count; default 100000000,\n"
     "                                            0: no limit)\n"
-    "Messages of the run go to stderr as FILE:LINE: エラー: TEXT.\n"
+    "Messages of the run go to stderr, one a line: FILE:LINE: SEVERITY: TEXT\n"
+    "(the severity and the text as the window shows them).\n"
     "Exit status: 0 the output was written (messages and findings do not change\n"
     "it), 1 it was not (unreadable input, a failed write, the block limit reached),\n"
     "2 a usage error.\n";
