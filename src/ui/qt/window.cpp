@@ -148,17 +148,19 @@ Window::~Window() {
 void Window::wire() {
   Form1& f = *form_;
   MainState& st = st_;
-  auto on_click = [&f](Ctl c, std::function<void()> handler) {
-    QObject::connect(f.button(c), &QPushButton::clicked, &f, [handler] { handler(); });
+  // Any button ends a pick in progress: what it found would be of the
+  // drawing the button is about to change (■ and 終　了 end it this way).
+  auto on_click = [this, &f](Ctl c, std::function<void()> handler) {
+    QObject::connect(f.button(c), &QPushButton::clicked, &f, [this, handler] {
+      cancel_pick();
+      handler();
+    });
   };
   // The bottom panel.
   on_click(Ctl::Command1, [&st] { command1_click(st); });
   on_click(Ctl::Command2, [this] { exit_clicked(); });
   on_click(Ctl::Command3, [&st, &f] { show_settings_dialog(st, &f); });
-  on_click(Ctl::Command4, [this, &st] {
-    cancel_pick();
-    command4_click(st);
-  });
+  on_click(Ctl::Command4, [&st] { command4_click(st); });
   on_click(Ctl::Command10, [&st] { command10_click(st); });
   on_click(Ctl::Command11, [&st] { command11_click(st); });
   on_click(Ctl::Command18, [&st] { command18_click(st); });
