@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 
+#include "common/process.h"
 #include "harness.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
@@ -228,6 +229,19 @@ TEST(ReadRegularFile, WholeOrNothing) {
     EXPECT_EQ(read_regular_file(c.path, bytes), c.result);
     EXPECT_EQ(bytes.empty(), c.result != ReadResult::ok);
   }
+}
+
+TEST(StartDetached, ArgumentsArriveAsTheirBytes) {
+  const fs::path dir = fresh_dir("spawn");
+  const std::string name = "sj\x90\xDD\x8C\x76 $(touch pwned).nc";  // not UTF-8
+  const std::string out = (dir / "arg").string();
+  ASSERT_TRUE(start_detached(
+      "sh", {"-c", "printf '%s' \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"", "sh", name, out}));
+  for (int i = 0; i < 500 && !fs::exists(out); ++i) ::usleep(10000);
+  EXPECT_EQ(read_all(out), name);
+  EXPECT_FALSE(fs::exists(dir / "pwned"));
+  EXPECT_FALSE(start_detached("/nonexistent/editor", {"a.nc"}));
+  EXPECT_FALSE(start_detached("no-such-editor-on-the-path", {"a.nc"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Picking a block in the window, the save-picture command, and --render
 // drawing exactly what the window shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -123,6 +124,13 @@ TEST(SavePicture, WritesWhatTheCanvasShows) {
   ASSERT_TRUE(t.window->save_picture_to(out));
   QImage saved(QString::fromStdString(out));
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), t.form().canvas()->picture());
+  // A picture that may not be replaced stays as it is, and says why.
+  const std::string kept = write_bytes("kept.png", "old picture");
+  ::chmod(kept.c_str(), 0444);
+  std::string why;
+  EXPECT_FALSE(t.window->save_picture_to(kept, &why));
+  EXPECT_EQ(test::read_bytes(kept), "old picture");
+  EXPECT_NE(why.find("read-only"), std::string::npos) << why;
 }
 
 TEST(SavePicture, LeavesOutThePickHighlight) {
