@@ -61,11 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g.left = any_number(in);
   g.width = any_number(in);
   g.height = any_number(in);
-  // A window lies within a million twips of the screen's corner.
+  // A window lies within a million twips of the screen's corner, and is
+  // no smaller than 4500 twips each way (a smaller size reads back as
+  // none: such a window would hide its exit button).
   g.top = std::clamp(g.top, -1e6, 1e6);
   g.left = std::clamp(g.left, -1e6, 1e6);
-  g.width = std::clamp(g.width, 0.0, 1e6);
-  g.height = std::clamp(g.height, 0.0, 1e6);
+  g.width = std::clamp(g.width, 4500.0, 1e6);
+  g.height = std::clamp(g.height, 4500.0, 1e6);
   for (double* v : {&g.top, &g.left, &g.width, &g.height})
     if (static_cast<float>(*v) == -1.0f) *v = 0;
   ui1.set_window_geometry(g);
