@@ -15,6 +15,7 @@
 #include "bench_run.h"
 #include "interpreter/runner.h"
 #include "program_gen.h"
+#include "ui/run_commands.h"
 #include "view/pick.h"
 
 using namespace kolvex;

@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "interpreter/runner.h"
 #include "ui/qt/canvas.h"
+#include "ui/run_commands.h"
 #include "window_harness.h"
 
 namespace kolvex {
