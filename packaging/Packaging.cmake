@@ -73,7 +73,9 @@ if(KOLVEX_TESTS)
   endif()
   add_test(NAME desktop_install
            COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-install.sh ${CMAKE_BINARY_DIR} ${_window_arg})
-  set_tests_properties(desktop_install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+  # It starts X servers of its own: xvfb-run -a picks a display number that
+  # another test starting at the same moment may pick too.
+  set_tests_properties(desktop_install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 RESOURCE_LOCK xvfb)
 endif()
 
 # --- the Debian package ----------------------------------------------------
