@@ -1,6 +1,7 @@
 // The window front end: kolvex [--ini PATH] [FILE...].
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleFactory>
@@ -66,6 +67,10 @@ int run_window(int argc, char** argv) {
   if (QStyleFactory::keys().contains(QStringLiteral("Fusion")))
     QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setFont(qt::proportional_font(9));
+  // The installed menu entry and icon are named kolvex: the desktop finds
+  // the window's entry (Wayland) and icon (the theme) by that name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("kolvex"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kolvex")));
   // The program ends through shutdown, not when its last window closes.
   QApplication::setQuitOnLastWindowClosed(false);
 
