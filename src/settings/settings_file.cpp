@@ -53,6 +53,26 @@ double flag(double v) {
   return clamp(round_even(v), 0, 1);
 }
 
+// The window's additions in Kolvex's own section (absent: their defaults).
+void load_window_additions(const Reader& r, Settings& set) {
+  set.listing_visible = flag(r.number("Kolvex", "Listing", "0")) != 0;
+  // A width that leaves the listing usable and the canvas visible.
+  set.listing_width = clamp(r.number("Kolvex", "ListingWidth", "4500"), 1500, 30000);
+  set.reload_on_change = flag(r.number("Kolvex", "Reload", "1")) != 0;
+  set.fit_on_open = flag(r.number("Kolvex", "FitOnOpen", "0")) != 0;
+  set.legend_visible = flag(r.number("Kolvex", "Legend", "0")) != 0;
+}
+
+template <class Put>
+void save_window_additions(const Settings& set, Put& put) {
+  auto b = [](bool on) { return std::string(on ? "1" : "0"); };
+  put("Kolvex", "Listing", b(set.listing_visible));
+  put("Kolvex", "ListingWidth", format_general(set.listing_width, 15));
+  put("Kolvex", "Reload", b(set.reload_on_change));
+  put("Kolvex", "FitOnOpen", b(set.fit_on_open));
+  put("Kolvex", "Legend", b(set.legend_visible));
+}
+
 // Window positions and sizes a screen can show, twips (some 66,000 pixels).
 constexpr double max_window_twips = 1e6;
 constexpr double min_window_twips = 4500;
@@ -186,6 +206,7 @@ void load_settings(MainState& st, const std::string& path) {
           r.number("Kolvex", ("G" + std::to_string(54 + k) + axis).c_str(), "0");
   }
   set.peck_retract = std::fabs(r.number("Kolvex", "PeckRetract", "0.254"));
+  load_window_additions(r, set);
 
   // 9. the stored view, defaulting to the view just loaded
   SavedView& sv = st.saved_view;
@@ -265,6 +286,7 @@ bool save_settings(MainState& st, const std::string& path) {
     for (std::size_t i = 0; i < 3; ++i)
       put("Kolvex", ("G" + std::to_string(54 + k) + "XYZ"[i]).c_str(), num(set.work_offsets[k][i]));
   put("Kolvex", "PeckRetract", num(set.peck_retract));
+  save_window_additions(set, put);
   const SavedView& sv = st.saved_view;
   put("Window", "Vangs1", std::to_string(sv.angle1));
   put("Window", "Vangs2", std::to_string(sv.angle2));

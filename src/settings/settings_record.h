@@ -58,6 +58,12 @@ struct Settings {
   std::array<double, 3> second_reference_point{0, 0, 0};
   std::array<std::array<double, 3>, 6> work_offsets{};
   double peck_retract = 0.254;
+  // The window's additions, each of which can be turned off.
+  bool listing_visible = false;  // Kolvex/Listing: the program beside the drawing
+  double listing_width = 4500;   // Kolvex/ListingWidth, twips
+  bool reload_on_change = true;  // Kolvex/Reload: redraw when the file is saved
+  bool fit_on_open = false;      // Kolvex/FitOnOpen: a newly opened file is fitted
+  bool legend_visible = false;   // Kolvex/Legend: which colour is which tool
 };
 
 // The machine kind, asked in one way everywhere: lathe_mode holds 0 or 1
