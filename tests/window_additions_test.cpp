@@ -55,8 +55,8 @@ TEST(LineIndex, FindWrapsAndIgnoresCase) {
   LineIndex ix(bytes);
   EXPECT_EQ(ix.find("X", 0), 1u);
   EXPECT_EQ(ix.find("x", 2), 3u);
-  EXPECT_EQ(ix.find("g01 x1", 2), 1u);  // wraps round
-  EXPECT_EQ(ix.find("ドリル", 0), 2u);  // decoded before comparing
+  EXPECT_EQ(ix.find("g01 x1", 2), 1u);   // wraps round
+  EXPECT_EQ(ix.find("ドリル", 0), 2u);   // decoded before comparing
   EXPECT_EQ(ix.find("X", 0, true), 3u);  // backward from line 0 wraps to the end
   EXPECT_EQ(ix.find("Q", 0), ix.count());
 }

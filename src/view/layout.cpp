@@ -26,7 +26,7 @@ const Placement& placement_of(Ctl c) {
 void window_layout(MainState& st) {
   Platform& ui = st.ui;
   const Rect g = ui.window_geometry();
-  const double H = g.height, Wd = g.width;
+  const double H = g.height, Wd = g.width - st.view.side_width;
   for (const Placement& p : placements)
     ui.set_position(p.ctl, static_cast<float>(p.left), static_cast<float>(H - p.from_bottom));
   st.view.canvas_width = Wd - st.view.canvas_left;

@@ -14,6 +14,9 @@ struct ViewState {
   double canvas_width = 0;            // twips
   double canvas_height = 0;           // twips
   double canvas_left = 0;             // 2000 once start-up has set it
+  // Taken from the window's right edge by panels beside the canvas (the
+  // program listing); the canvas area is what is left. Twips.
+  double side_width = 0;
 
   // Sines and cosines of the angles, recomputed only when an angle
   // changes; the values are the same doubles as computed per point.

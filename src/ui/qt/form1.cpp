@@ -102,6 +102,7 @@ void Panel::contextMenuEvent(QContextMenuEvent* e) {
   QObject::connect(save, &QAction::triggered, this, [this] {
     if (on_save_picture) on_save_picture();
   });
+  if (on_menu) on_menu(menu);
   menu.exec(e->globalPos());
 }
 
@@ -376,7 +377,7 @@ void Form1::size_changed() {
   // The canvas spans the window's outer size from window x = -10 twips,
   // as the layout's arithmetic expects; what lies below the client area
   // is simply not seen.
-  canvas_->setGeometry(to_pixels(-10), 0, outer.width(), outer.height());
+  canvas_->setGeometry(to_pixels(-10), 0, std::max(1, outer.width() - side_width_), outer.height());
   if (outer == notified_size_) return;
   notified_size_ = outer;
   if (on_resized) on_resized();

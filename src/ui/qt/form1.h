@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -50,6 +51,8 @@ class Panel : public QFrame {
   std::function<void()> on_press;
   std::function<void()> on_about;
   std::function<void()> on_save_picture;
+  // Adds the window's further entries to the menu before it opens.
+  std::function<void(QMenu&)> on_menu;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
@@ -74,6 +77,9 @@ class Form1 : public QWidget {
   // resize event does this, and so does the platform after it has set the
   // size of a window that is not shown yet (which gets no resize event).
   void size_changed();
+  // Pixels at the window's right edge that panels beside the canvas take;
+  // the canvas ends where they begin.
+  void set_side_width(int px) { side_width_ = px; }
 
   // The window frame's thickness on each side (zero until the window
   // system has framed the shown window).
@@ -102,6 +108,7 @@ class Form1 : public QWidget {
   Canvas* canvas_ = nullptr;
   Panel* frame1_ = nullptr;
   QSize notified_size_;
+  int side_width_ = 0;
 };
 
 // The faces the program writes in: its own Gothic names first, then a

@@ -25,6 +25,7 @@
 #include "settings/settings_file.h"
 #include "ui/file_commands.h"
 #include "ui/qt/dialogs/dialogs.h"
+#include "ui/qt/window_additions.h"
 #include "ui/run_commands.h"
 #include "ui/startup.h"
 #include "view/layout.h"
@@ -135,12 +136,14 @@ Window::Window(std::string settings_path)
   platform_.app_title = st_.title_text;
   end_program = [] { QCoreApplication::exit(0); };
   wire();
+  additions_ = std::make_unique<WindowAdditions>(*this);
 }
 
 Window::~Window() {
   cancel_pick();
   destroy_about_dialog();
   destroy_settings_dialog();
+  additions_.reset();
   // The form and the dialogs it owns go while the state they show exists.
   form_.reset();
 }
@@ -218,6 +221,7 @@ void Window::start(const std::string& file, int width_px, int height_px) {
   st.create_settings_dialog = [&st, f] { ensure_settings_dialog(st, f); };
   startup_before_show(st, settings_path_);
   if (settings_override) settings_override(st.settings);
+  additions_->settings_loaded();
   if (width_px > 0 && height_px > 0) {
     Rect g = platform_.window_geometry();
     g.width = width_px * twips_per_pixel;
@@ -269,6 +273,7 @@ void Window::show_pick(const PickResult& r, unsigned number, const ViewState& vi
   canvas->set_highlight(r.segments);
   last_pick_text = r.text;
   QToolTip::showText(QCursor::pos(), QString::fromStdString(r.text), canvas);
+  additions_->picked(r.line);
 }
 
 void Window::cancel_pick() {

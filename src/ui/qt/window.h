@@ -16,6 +16,8 @@
 
 namespace kolvex::qt {
 
+class WindowAdditions;
+
 class Window {
  public:
   explicit Window(std::string settings_path);
@@ -82,6 +84,10 @@ class Window {
   bool pick_running_ = false;
   void show_pick(const PickResult& r, unsigned number, const ViewState& view,
                  const std::string& file);
+  std::unique_ptr<WindowAdditions> additions_;
+
+ public:
+  WindowAdditions& additions() { return *additions_; }
 };
 
 // Why no window can be shown, or "" when one can: a display is named and

@@ -1,0 +1,242 @@
+#include "ui/qt/listing_panel.h"
+
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "ui/qt/form1.h"
+
+namespace kolvex::qt {
+
+bool ListingModel::load(const std::string& path) {
+  beginResetModel();
+  index_ = LineIndex();
+  const bool ok = file_.open(path);
+  if (!ok) file_.close();
+  index_ = LineIndex(file_.bytes());
+  digits_ = static_cast<int>(std::to_string(index_.count()).size());
+  executing_ = -1;
+  endResetModel();
+  return ok;
+}
+
+void ListingModel::clear() {
+  beginResetModel();
+  index_ = LineIndex();
+  file_.close();
+  executing_ = -1;
+  endResetModel();
+}
+
+int ListingModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return static_cast<int>(std::min<std::size_t>(index_.count(), INT_MAX));
+}
+
+QVariant ListingModel::data(const QModelIndex& i, int role) const {
+  if (!i.isValid() || i.row() < 0 || static_cast<std::size_t>(i.row()) >= index_.count())
+    return {};
+  const std::size_t row = static_cast<std::size_t>(i.row());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      return QStringLiteral("%1  ").arg(i.row() + 1, digits_) +
+             QString::fromStdString(index_.text(row));
+    case Qt::BackgroundRole:
+      if (i.row() == executing_) return QColor(255, 236, 140);
+      return {};
+    default:
+      return {};
+  }
+}
+
+void ListingModel::set_executing(int row) {
+  if (row == executing_) return;
+  const int old = executing_;
+  executing_ = row;
+  for (int r : {old, row})
+    if (r >= 0 && r < rowCount()) emit dataChanged(index(r), index(r), {Qt::BackgroundRole});
+}
+
+ListingPanel::ListingPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Listing"));
+  setAccessibleName(QStringLiteral("プログラム"));
+  setAutoFillBackground(true);
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(listing_grip, 0, 0, 0);
+  box->setSpacing(0);
+  header_ = new QLabel(this);
+  header_->setObjectName(QStringLiteral("ListingHeader"));
+  header_->setFont(proportional_font(9));
+  header_->setContentsMargins(4, 2, 4, 2);
+  header_->setWordWrap(true);
+  box->addWidget(header_);
+  find_ = new QLineEdit(this);
+  find_->setObjectName(QStringLiteral("ListingFind"));
+  find_->setAccessibleName(QStringLiteral("検索"));
+  find_->setPlaceholderText(QStringLiteral("検索"));
+  find_->setClearButtonEnabled(true);
+  find_->hide();
+  box->addWidget(find_);
+  view_ = new QListView(this);
+  view_->setObjectName(QStringLiteral("ListingView"));
+  view_->setAccessibleName(QStringLiteral("プログラム"));
+  // One row height for all: the view then never measures the million rows.
+  view_->setUniformItemSizes(true);
+  view_->setLayoutMode(QListView::SinglePass);
+  view_->setFont(fixed_pitch_font(9));
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  box->addWidget(view_, 1);
+  setCursor(Qt::SizeHorCursor);  // the grip; the children have their own
+  view_->setCursor(Qt::ArrowCursor);
+  header_->setCursor(Qt::ArrowCursor);
+  find_->setCursor(Qt::IBeamCursor);
+
+  QObject::connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (on_line_chosen && i.isValid()) on_line_chosen(i.row());
+  });
+  QObject::connect(view_, &QListView::activated, this, [this](const QModelIndex& i) {
+    if (on_line_chosen && i.isValid()) on_line_chosen(i.row());
+  });
+  QObject::connect(find_, &QLineEdit::returnPressed, this, [this] {
+    find_next(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+  });
+  // While typing, the selected line itself may already hold the text.
+  QObject::connect(find_, &QLineEdit::textEdited, this, [this] {
+    find_from(static_cast<std::size_t>(std::max(0, selected_row())), false);
+  });
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), find_);
+  esc->setContext(Qt::WidgetShortcut);
+  QObject::connect(esc, &QShortcut::activated, this, [this] {
+    find_->hide();
+    view_->setFocus();
+  });
+  ask_line = [this](int max_line) {
+    bool ok = false;
+    const int n = QInputDialog::getInt(this, QStringLiteral("行へ移動"),
+                                       QStringLiteral("行番号 (1 - %1)").arg(max_line),
+                                       std::max(1, selected_row() + 1), 1, max_line, 1, &ok);
+    return ok ? n : 0;
+  };
+  show_header();
+}
+
+bool ListingPanel::load(const std::string& path) {
+  path_ = path;
+  chain_.clear();
+  const bool ok = model_.load(path);
+  show_header();
+  return ok;
+}
+
+void ListingPanel::clear() {
+  path_.clear();
+  chain_.clear();
+  model_.clear();
+  show_header();
+}
+
+void ListingPanel::show_header() {
+  QString t = path_.empty() ? QString()
+                            : QString::fromStdString(std::filesystem::path(path_).filename().string());
+  for (const std::string& link : chain_) t += QStringLiteral("\n") + QString::fromStdString(link);
+  header_->setText(t);
+}
+
+void ListingPanel::show_executing(int row, const std::vector<std::string>& chain) {
+  model_.set_executing(row);
+  if (chain != chain_) {
+    chain_ = chain;
+    show_header();
+  }
+  if (row >= 0 && view_->model()) view_->scrollTo(model_.index(row), QAbstractItemView::EnsureVisible);
+}
+
+void ListingPanel::select_row(int row) {
+  if (row < 0 || row >= model_.rowCount() || !view_->model()) return;
+  const QModelIndex i = model_.index(row);
+  view_->setCurrentIndex(i);
+  view_->scrollTo(i, QAbstractItemView::PositionAtCenter);
+}
+
+int ListingPanel::selected_row() const {
+  const QModelIndex i = view_->currentIndex();
+  return i.isValid() ? i.row() : -1;
+}
+
+void ListingPanel::open_find() {
+  find_->show();
+  find_->setFocus();
+  find_->selectAll();
+}
+
+bool ListingPanel::find_next(bool backward) {
+  const int sel = selected_row();
+  const std::size_t n = model_.lines().count();
+  if (n == 0) return false;
+  if (sel < 0) return find_from(backward ? n - 1 : 0, backward);
+  const std::size_t at = static_cast<std::size_t>(sel);
+  return find_from(backward ? (at + n - 1) % n : (at + 1) % n, backward);
+}
+
+bool ListingPanel::find_from(std::size_t from, bool backward) {
+  const std::string what = find_->text().toStdString();
+  const std::size_t n = model_.lines().count();
+  if (what.empty() || n == 0) return false;
+  const std::size_t hit = model_.lines().find(what, from, backward);
+  if (hit >= n) return false;
+  select_row(static_cast<int>(hit));
+  return true;
+}
+
+void ListingPanel::go_to_line() {
+  const int max_line = model_.rowCount();
+  if (max_line == 0 || !ask_line) return;
+  const int n = ask_line(max_line);
+  if (n >= 1 && n <= max_line) select_row(n - 1);
+}
+
+void ListingPanel::attach(bool on) {
+  if (on && view_->model() != &model_) {
+    view_->setModel(&model_);
+  } else if (!on && view_->model()) {
+    view_->setModel(nullptr);
+  }
+}
+
+void ListingPanel::showEvent(QShowEvent* e) {
+  attach(true);
+  QWidget::showEvent(e);
+}
+
+void ListingPanel::hideEvent(QHideEvent* e) {
+  attach(false);
+  QWidget::hideEvent(e);
+}
+
+void ListingPanel::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && e->position().x() < listing_grip) {
+    drag_from_x_ = static_cast<int>(e->globalPosition().x());
+    drag_from_width_ = width();
+  }
+  e->accept();
+}
+
+void ListingPanel::mouseMoveEvent(QMouseEvent* e) {
+  if (drag_from_x_ < 0) return;
+  const int w = drag_from_width_ + drag_from_x_ - static_cast<int>(e->globalPosition().x());
+  if (on_width_dragged) on_width_dragged(w);
+}
+
+void ListingPanel::mouseReleaseEvent(QMouseEvent* e) {
+  mouseMoveEvent(e);
+  drag_from_x_ = -1;
+}
+
+}  // namespace kolvex::qt

@@ -1,0 +1,159 @@
+#include "ui/qt/window_additions.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QShortcut>
+#include <cmath>
+
+#include "interpreter/block_reader.h"
+#include "ui/main_state.h"
+#include "ui/qt/form1.h"
+#include "ui/qt/listing_panel.h"
+#include "ui/qt/window.h"
+#include "view/layout.h"
+#include "view/line_segments.h"
+
+namespace kolvex::qt {
+
+namespace {
+// How often the listing looks at the run: about twice a screen refresh,
+// so a run at full speed pays one look per many blocks and nothing per
+// block.
+constexpr int poll_ms = 30;
+
+std::string number(double v) {
+  const double r = std::nearbyint(v);
+  return r == v && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(r))
+                                       : std::to_string(v);
+}
+}  // namespace
+
+WindowAdditions::WindowAdditions(Window& w)
+    : QObject(&w.form()), window_(w), form_(w.form()), st_(w.state()) {
+  listing_ = new ListingPanel(&form_);
+  listing_->hide();
+  // Beneath the classic controls: in a narrow window the panel Frame1
+  // stays on top of it.
+  listing_->stackUnder(form_.frame1());
+  listing_->on_line_chosen = [this](int row) { line_chosen(row); };
+  listing_->on_width_dragged = [this](int px) { set_listing_width(px); };
+  form_.installEventFilter(this);
+
+  form_.frame1()->on_menu = [this](QMenu& m) {
+    QAction* a = m.addAction(QStringLiteral("プログラム表示"));
+    a->setObjectName(QStringLiteral("ShowListing"));
+    a->setCheckable(true);
+    a->setChecked(st_.settings.listing_visible);
+    QObject::connect(a, &QAction::toggled, this, [this](bool on) { set_listing_visible(on); });
+  };
+  auto shortcut = [this](QKeySequence k, std::function<void()> act) {
+    auto* s = new QShortcut(k, &form_);
+    s->setContext(Qt::WindowShortcut);
+    QObject::connect(s, &QShortcut::activated, this, [act] { act(); });
+  };
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_L),
+           [this] { set_listing_visible(!st_.settings.listing_visible); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+    set_listing_visible(true);
+    listing_->open_find();
+  });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
+    set_listing_visible(true);
+    listing_->go_to_line();
+  });
+
+  poll_timer_.setInterval(poll_ms);
+  QObject::connect(&poll_timer_, &QTimer::timeout, this, [this] { poll(); });
+  poll_timer_.start();
+}
+
+WindowAdditions::~WindowAdditions() {
+  form_.removeEventFilter(this);
+}
+
+void WindowAdditions::settings_loaded() {
+  if (st_.settings.listing_visible) set_listing_visible(true);
+}
+
+void WindowAdditions::set_listing_visible(bool on) {
+  st_.settings.listing_visible = on;
+  const int px = on ? to_pixels(st_.settings.listing_width) : 0;
+  st_.view.side_width = on ? st_.settings.listing_width : 0;
+  form_.set_side_width(px);
+  if (on && listing_->path() != st_.run.current_file) {
+    if (st_.run.current_file.empty())
+      listing_->clear();
+    else
+      listing_->load(st_.run.current_file);
+  }
+  listing_->setVisible(on);
+  place_listing();
+  form_.size_changed();
+  // The canvas area changed without the window's size: the layout again.
+  window_layout(st_);
+}
+
+void WindowAdditions::set_listing_width(int pixels) {
+  // Enough for the line numbers and a block, and room for the canvas.
+  const int max_px = std::max(100, form_.width() - 200);
+  const int px = std::clamp(pixels, 100, max_px);
+  st_.settings.listing_width = px * twips_per_pixel;
+  if (st_.settings.listing_visible) set_listing_visible(true);
+}
+
+void WindowAdditions::place_listing() {
+  if (!st_.settings.listing_visible) return;
+  const int px = to_pixels(st_.settings.listing_width);
+  listing_->setGeometry(form_.width() - px, 0, px, form_.height());
+}
+
+bool WindowAdditions::eventFilter(QObject* o, QEvent* e) {
+  if (o == &form_ && e->type() == QEvent::Resize) place_listing();
+  return QObject::eventFilter(o, e);
+}
+
+void WindowAdditions::picked(std::size_t line) {
+  if (listing_->isVisible() && line >= 1) listing_->select_row(static_cast<int>(line - 1));
+}
+
+void WindowAdditions::line_chosen(int row) {
+  Canvas* canvas = form_.canvas();
+  if (st_.run.running || listing_->path() != st_.run.current_file) return;
+  const LineIndex& ix = listing_->model().lines();
+  if (row < 0 || static_cast<std::size_t>(row) >= ix.count()) return;
+  canvas->set_highlight(segments_of_line(st_, ix.start(static_cast<std::size_t>(row))));
+}
+
+std::vector<std::string> WindowAdditions::call_chain() const {
+  std::vector<std::string> chain;
+  const LineIndex& ix = listing_->model().lines();
+  for (auto it = st_.calls.rbegin(); it != st_.calls.rend(); ++it) {
+    const std::size_t o_row = ix.line_of(it->o_line_offset);
+    const std::size_t call_row = ix.line_of(it->call_offset);
+    const Word o = word_value(ix.text(o_row), 'O');
+    chain.push_back("O" + number(o.val()) + " (L " + number(it->repetition) + "/" +
+                    number(it->repetitions) + ") ← 行 " + std::to_string(call_row + 1) + ": " +
+                    ix.text(call_row));
+  }
+  return chain;
+}
+
+void WindowAdditions::poll() {
+  if (!listing_->isVisible()) return;
+  if (listing_->path() != st_.run.current_file) {
+    if (st_.run.current_file.empty())
+      listing_->clear();
+    else
+      listing_->load(st_.run.current_file);
+  }
+  // The block being executed, while stepping or running (a redraw shows
+  // no block).
+  if (st_.run.running && !st_.run.redraw_mode) {
+    const LineIndex& ix = listing_->model().lines();
+    if (ix.count() > 0)
+      listing_->show_executing(static_cast<int>(ix.line_of(st_.stats.current_block_offset)),
+                               call_chain());
+  }
+}
+
+}  // namespace kolvex::qt

@@ -1,0 +1,215 @@
+// The window's additions driven through its widgets: the program listing
+// beside the drawing (shown from the menu and by Ctrl+L, following a run,
+// selected by a pick, highlighting a line's segments, find and go to line,
+// its settings).
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/qt/canvas.h"
+#include "ui/qt/listing_panel.h"
+#include "ui/qt/window_additions.h"
+#include "view/line_segments.h"
+#include "window_harness.h"
+
+namespace kolvex {
+namespace {
+
+using test::Script;
+using test::TestWindow;
+using test::write_bytes;
+
+// Plan view, 1 mm = 100 twips on the canvas, origin at (1500, 4500) twips.
+const char* plan_ini =
+    "[Window]\r\nTop=0\r\nLeft=0\r\nWidth=12000\r\nHeght=10500\r\nVang1=0\r\nVang2=0\r\n"
+    "vpos1=1500\r\nvpos2=4500\r\nvscale=0.1\r\n[Etc]\r\nDraw_wait=0\r\n";
+
+QPoint at_mm(double x, double y) {
+  return QPoint(static_cast<int>((1500 + 100 * x) / 15), static_cast<int>((4500 - 100 * y) / 15));
+}
+
+qt::ListingPanel& listing(TestWindow& t) {
+  return *t.window->additions().listing();
+}
+
+std::string row_text(TestWindow& t, int row) {
+  QAbstractItemModel* m = listing(t).view()->model();
+  return m ? m->data(m->index(row, 0), Qt::DisplayRole).toString().toStdString() : "";
+}
+
+// Opens the panel's menu and triggers the entry named name.
+bool menu_entry(TestWindow& t, const QString& name) {
+  bool found = false;
+  QTimer::singleShot(50, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* m = qobject_cast<QMenu*>(w);
+      if (!m || !m->isVisible()) continue;
+      for (QAction* a : m->actions())
+        if (a->objectName() == name) {
+          found = true;
+          a->trigger();
+        }
+      m->close();
+    }
+  });
+  QWidget* frame = t.w(Ctl::Frame1);
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(400, 120),
+                      frame->mapToGlobal(QPoint(400, 120)));
+  QApplication::sendEvent(frame, &e);
+  TestWindow::settle();
+  return found;
+}
+
+TEST(Listing, HiddenByDefaultShownFromTheMenuBesideTheCanvas) {
+  const std::string nc = write_bytes("list.nc", "O1\r\nG90 G00 X0 Y0\r\nG01 X10. F100\r\nM30\r\n");
+  TestWindow t(std::string(test::default_ini), nc);
+  EXPECT_FALSE(listing(t).isVisible());
+  EXPECT_EQ(listing(t).view()->model(), nullptr);  // nothing for assistive tools to walk
+  const QRect frame_before = t.w(Ctl::Frame1)->geometry();
+  const QRect button_before = t.w(Ctl::Command5)->geometry();
+  const double width_before = t.st().view.canvas_width;
+  EXPECT_EQ(width_before, 10000);
+
+  ASSERT_TRUE(menu_entry(t, QStringLiteral("ShowListing")));
+  ASSERT_TRUE(listing(t).isVisible());
+  EXPECT_TRUE(t.st().settings.listing_visible);
+  // 4500 twips = 300 pixels at the window's right edge; the canvas ends there
+  const int client_width = t.form().width();
+  EXPECT_EQ(listing(t).geometry(), QRect(client_width - 300, 0, 300, t.form().height()));
+  // the canvas spans the outer width (from x = -1) less the panel
+  EXPECT_EQ(t.form().canvas()->geometry().width(), t.form().outer_size().width() - 300);
+  EXPECT_EQ(t.st().view.canvas_width, width_before - 4500);
+  EXPECT_EQ(t.w(Ctl::Frame1)->geometry(), frame_before);
+  EXPECT_EQ(t.w(Ctl::Command5)->geometry(), button_before);
+  // the lines as written, numbered
+  ASSERT_EQ(listing(t).view()->model()->rowCount(), 4);
+  EXPECT_EQ(row_text(t, 1), "2  G90 G00 X0 Y0");
+  EXPECT_EQ(listing(t).header()->text().toStdString(), "list.nc");
+
+  // Ctrl+L hides it again and the canvas area is whole again
+  QTest::keyClick(&t.form(), Qt::Key_L, Qt::ControlModifier);
+  EXPECT_FALSE(listing(t).isVisible());
+  EXPECT_EQ(listing(t).view()->model(), nullptr);
+  EXPECT_EQ(t.st().view.canvas_width, width_before);
+  EXPECT_EQ(t.form().canvas()->geometry().width(), t.form().outer_size().width());
+}
+
+TEST(Listing, VisibilityAndWidthAreKeptInTheSettingsFile) {
+  TestWindow t(std::string(test::default_ini) + "[Kolvex]\r\nListing=1\r\nListingWidth=6000\r\n");
+  ASSERT_TRUE(listing(t).isVisible());
+  EXPECT_EQ(listing(t).width(), 400);
+  EXPECT_EQ(t.st().view.canvas_width, 10000 - 6000);
+  t.window->additions().set_listing_width(250);
+  EXPECT_EQ(listing(t).width(), 250);
+  t.window->exit_clicked();
+  const std::string ini = test::read_bytes(t.ini);
+  const std::size_t section = ini.find("[Kolvex]\r\n");
+  ASSERT_NE(section, std::string::npos) << ini;
+  EXPECT_NE(ini.find("\r\nListing=1\r\n", section), std::string::npos) << ini;
+  EXPECT_NE(ini.find("\r\nListingWidth=3750\r\n", section), std::string::npos) << ini;
+}
+
+TEST(Listing, FollowsTheBlockBeingExecutedAndShowsTheCallChain) {
+  TestWindow t;
+  t.window->additions().set_listing_visible(true);
+  t.st().run.current_file =
+      write_bytes("follow.nc", "O1\nG90G00X0Y0Z0\nM98P100L2\nM30\nO100\nG91G01X10.F100\nM99\n");
+  struct Step {
+    int row;
+    std::string header;
+  };
+  // Steps: O1, G90..., then the body line twice (the call shows no block).
+  const Step steps[] = {{0, "follow.nc"},
+                        {1, "follow.nc"},
+                        {5, "follow.nc\nO100 (L 1/2) ← 行 3: M98P100L2"},
+                        {5, "follow.nc\nO100 (L 2/2) ← 行 3: M98P100L2"}};
+  int reached = 0;
+  Script s(t.st());
+  for (const Step& step : steps)
+    s.when(
+        [&] {
+          return t.st().run.paused && listing(t).model().executing() == step.row &&
+                 listing(t).header()->text().toStdString() == step.header;
+        },
+        [&] {
+          ++reached;
+          QTest::mouseClick(t.w<QPushButton>(Ctl::Command11), Qt::LeftButton);
+        });
+  s.start();
+  QTest::mouseClick(t.w<QPushButton>(Ctl::Command11), Qt::LeftButton);
+  EXPECT_EQ(reached, 4);
+  ASSERT_TRUE(s.done());
+  EXPECT_FALSE(s.timed_out());
+}
+
+TEST(Listing, APickSelectsTheLineAndALineClickHighlightsItsSegments) {
+  const std::string nc = write_bytes("pickline.nc",
+                                     "G90G01F100\nM98P10L2\nM30\nO10\nG91X20.\nY10.\nM99\n");
+  TestWindow t(std::string(plan_ini), nc);
+  t.window->additions().set_listing_visible(true);
+  TestWindow::settle();
+  // the second repetition's X move, drawn by line 5
+  QTest::mouseClick(t.form().canvas(), Qt::LeftButton, Qt::NoModifier, at_mm(30, 10));
+  TestWindow::settle();
+  EXPECT_EQ(listing(t).selected_row(), 4);
+  EXPECT_EQ(t.form().canvas()->highlight().size(), 1u);  // the pick: one execution
+
+  // a click on line 5 highlights both its executions
+  QListView* v = listing(t).view();
+  const QRect r = v->visualRect(v->model()->index(4, 0));
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  TestWindow::settle();
+  const auto& h = t.form().canvas()->highlight();
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h, segments_of_line(t.st(), listing(t).model().lines().start(4)));
+  EXPECT_FLOAT_EQ(h[1][0], 1500 + 100 * 20);
+  EXPECT_FLOAT_EQ(h[1][2], 1500 + 100 * 40);
+  // a line that draws nothing highlights nothing
+  const QRect r3 = v->visualRect(v->model()->index(2, 0));
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, r3.center());
+  EXPECT_TRUE(t.form().canvas()->highlight().empty());
+}
+
+TEST(Listing, FindAndGoToLine) {
+  const std::string nc = write_bytes("find.nc", "O1\nT1\nG01X10.F100\nT2\nG01X20.\nM30\n");
+  TestWindow t(std::string(test::default_ini), nc);
+  EXPECT_FALSE(listing(t).isVisible());
+  // Ctrl+F shows the panel and the find box
+  QTest::keyClick(&t.form(), Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(listing(t).isVisible());
+  QLineEdit* box = listing(t).find_box();
+  ASSERT_TRUE(box->isVisible());
+  QTest::keyClicks(box, "t");
+  EXPECT_EQ(listing(t).selected_row(), 1);  // found while typing
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(listing(t).selected_row(), 3);  // the next
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(listing(t).selected_row(), 1);  // round again
+  QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(listing(t).selected_row(), 3);  // backwards
+  QTest::keyClick(box, Qt::Key_Escape);
+  EXPECT_FALSE(box->isVisible());
+
+  int asked_max = 0;
+  listing(t).ask_line = [&](int max_line) {
+    asked_max = max_line;
+    return 5;
+  };
+  QTest::keyClick(&t.form(), Qt::Key_G, Qt::ControlModifier);
+  EXPECT_EQ(asked_max, 6);
+  EXPECT_EQ(listing(t).selected_row(), 4);
+  listing(t).ask_line = [](int) { return 0; };  // cancelled
+  QTest::keyClick(&t.form(), Qt::Key_G, Qt::ControlModifier);
+  EXPECT_EQ(listing(t).selected_row(), 4);
+}
+
+}  // namespace
+}  // namespace kolvex
