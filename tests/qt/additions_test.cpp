@@ -1,7 +1,7 @@
 // The window's additions driven through its widgets: the program listing
 // beside the drawing (shown from the menu and by Ctrl+L, following a run,
 // selected by a pick, highlighting a line's segments, find and go to line,
-// its settings).
+// its settings), the redraw when the file is saved, fit on open.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -13,8 +13,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 
+#include "ui/file_commands.h"
 #include "ui/qt/canvas.h"
+#include "ui/qt/file_watch.h"
 #include "ui/qt/listing_panel.h"
 #include "ui/qt/window_additions.h"
 #include "view/line_segments.h"
@@ -28,6 +32,10 @@ using test::TestWindow;
 using test::write_bytes;
 
 // Plan view, 1 mm = 100 twips on the canvas, origin at (1500, 4500) twips.
+std::string x_line_nc() {
+  return "O1\nG90G00X0Y0Z0\nT1\nG01X100.F100\nM30\n";
+}
+
 const char* plan_ini =
     "[Window]\r\nTop=0\r\nLeft=0\r\nWidth=12000\r\nHeght=10500\r\nVang1=0\r\nVang2=0\r\n"
     "vpos1=1500\r\nvpos2=4500\r\nvscale=0.1\r\n[Etc]\r\nDraw_wait=0\r\n";
@@ -151,8 +159,8 @@ TEST(Listing, FollowsTheBlockBeingExecutedAndShowsTheCallChain) {
 }
 
 TEST(Listing, APickSelectsTheLineAndALineClickHighlightsItsSegments) {
-  const std::string nc = write_bytes("pickline.nc",
-                                     "G90G01F100\nM98P10L2\nM30\nO10\nG91X20.\nY10.\nM99\n");
+  const std::string nc =
+      write_bytes("pickline.nc", "G90G01F100\nM98P10L2\nM30\nO10\nG91X20.\nY10.\nM99\n");
   TestWindow t(std::string(plan_ini), nc);
   t.window->additions().set_listing_visible(true);
   TestWindow::settle();
@@ -209,6 +217,127 @@ TEST(Listing, FindAndGoToLine) {
   listing(t).ask_line = [](int) { return 0; };  // cancelled
   QTest::keyClick(&t.form(), Qt::Key_G, Qt::ControlModifier);
   EXPECT_EQ(listing(t).selected_row(), 4);
+}
+
+// --- reload when the file changes -------------------------------------------
+
+// Saves the file as editors that keep a backup do: a new file, renamed
+// over the old one.
+void save_by_rename(const std::string& path, const std::string& bytes) {
+  const std::string tmp = path + ".tmp~";
+  {
+    std::ofstream f(tmp, std::ios::binary);
+    f << bytes;
+  }
+  std::filesystem::rename(tmp, path);
+}
+
+TEST(Reload, AnEditorsRenameRedrawsWithTheSameViewWithinASecond) {
+  const std::string nc = write_bytes("reload.nc", "O1\nG90G01X10.F100\nM30\n");
+  TestWindow t(std::string(test::default_ini), nc);
+  t.window->additions().set_listing_visible(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.window->additions().file_watch().path() == nc; }));
+  ASSERT_EQ(listing(t).model().rowCount(), 3);
+  QTest::mouseClick(t.w<QPushButton>(Ctl::Command6), Qt::LeftButton);  // some view of the user's
+  const ViewState before = t.st().view;
+  const long long blocks_before = t.st().stats.blocks_read;
+  const std::string caption = t.form().windowTitle().toStdString();
+
+  QElapsedTimer clock;
+  clock.start();
+  save_by_rename(nc, "O1\nG90G01X10.F100\nY10.\nX0\nM30\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.st().stats.blocks_read != blocks_before; }, 1000));
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(t.st().stats.blocks_read, 5);
+  EXPECT_EQ(t.st().view.scale, before.scale);
+  EXPECT_EQ(t.st().view.offset_x, before.offset_x);
+  EXPECT_EQ(t.st().view.offset_y, before.offset_y);
+  EXPECT_EQ(listing(t).model().rowCount(), 5);
+  EXPECT_EQ(t.form().windowTitle().toStdString(), caption);
+
+  // and again: the watch follows the new file that replaced the old
+  save_by_rename(nc, "O1\nG90G01X10.F100\nM30\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.st().stats.blocks_read == 3; }, 1000));
+  // a write in place too
+  {
+    std::ofstream f(nc, std::ios::binary | std::ios::trunc);
+    f << "O1\nG90G01X10.F100\nX20.\nM30\n";
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return t.st().stats.blocks_read == 4; }, 1000));
+}
+
+TEST(Reload, InARunTheReloadWaitsForItsEnd) {
+  const std::string nc = write_bytes("reload-run.nc", "O1\nG90G01X10.F100\nX20.\nM30\n");
+  TestWindow t(std::string(test::default_ini), nc);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.window->additions().file_watch().path() == nc; }));
+  bool pending_in_run = false, still_running = false;
+  Script s(t.st());
+  s.when_waiting([&] { save_by_rename(nc, "O1\nG90G01X10.F100\nX20.\nX30.\nX40.\nM30\n"); });
+  s.when([&] { return t.window->additions().reload_pending(); },
+         [&] {
+           pending_in_run = true;
+           still_running = t.st().run.running;
+           QTest::mouseClick(t.w<QPushButton>(Ctl::Command18), Qt::LeftButton);
+         });
+  s.start();
+  QTest::mouseClick(t.w<QPushButton>(Ctl::Command11), Qt::LeftButton);  // a step
+  ASSERT_TRUE(s.done());
+  EXPECT_TRUE(pending_in_run);
+  EXPECT_TRUE(still_running);
+  // the run read the file as it was when it started...
+  EXPECT_DOUBLE_EQ(t.st().interp.start_pos[0], 20000);
+  // ...and the new one is drawn after it
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.st().interp.start_pos[0] == 40000; }, 1000));
+  EXPECT_FALSE(t.window->additions().reload_pending());
+}
+
+TEST(Reload, ARemovedFileLeavesTheDrawingWithANoteAndTheSettingTurnsItOff) {
+  const std::string nc = write_bytes("removed.nc", x_line_nc());
+  TestWindow t(std::string(test::default_ini), nc);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.window->additions().file_watch().path() == nc; }));
+  const QImage drawn = t.image().copy();
+  std::filesystem::remove(nc);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return t.form().windowTitle().contains(QStringLiteral("削除されました")); }, 1000));
+  EXPECT_EQ(t.image(), drawn);
+  EXPECT_EQ(t.st().run.current_file, nc);
+  // it comes back: drawn again, the note gone
+  write_bytes("removed.nc", "O1\nG90G01Y50.F100\nM30\n");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !t.form().windowTitle().contains(QStringLiteral("削除されました")); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return t.st().interp.start_pos[1] == 50000; }, 1000));
+
+  t.st().settings.reload_on_change = false;
+  const long long blocks = t.st().stats.blocks_read;
+  save_by_rename(nc, "O1\nG90G01X10.F100\nX0\nX10.\nM30\n");
+  QTest::qWait(2 * qt::FileWatch::settle_ms + 100);
+  EXPECT_EQ(t.st().stats.blocks_read, blocks);
+  // Ctrl+R reads it all the same
+  QTest::keyClick(&t.form(), Qt::Key_R, Qt::ControlModifier);
+  TestWindow::settle();
+  EXPECT_EQ(t.st().stats.blocks_read, 5);
+}
+
+TEST(FitOnOpen, ANewlyOpenedFileIsFittedOnlyWhenChosen) {
+  const std::string far = "O1\nG90G00X0Y0\nG01X2000.Y1000.F100\nM30\n";
+  for (bool fit : {false, true}) {
+    TestWindow t(std::string(test::default_ini) + "[Kolvex]\r\nFitOnOpen=" + (fit ? "1" : "0") +
+                 "\r\n");
+    const double scale = t.st().view.scale;
+    t.st().run.current_file.clear();
+    picture1_drop(t.st(), {write_bytes(fit ? "fit1.nc" : "fit0.nc", far)});
+    QTest::qWait(100);
+    if (!fit) {
+      EXPECT_EQ(t.st().view.scale, scale);
+      continue;
+    }
+    EXPECT_NE(t.st().view.scale, scale);
+    // fitted already: the fit button changes nothing more
+    const ViewState fitted = t.st().view;
+    QTest::mouseClick(t.w<QPushButton>(Ctl::Command20), Qt::LeftButton);
+    EXPECT_EQ(t.st().view.scale, fitted.scale);
+    EXPECT_EQ(t.st().view.offset_x, fitted.offset_x);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -38,8 +39,7 @@ int ListingModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant ListingModel::data(const QModelIndex& i, int role) const {
-  if (!i.isValid() || i.row() < 0 || static_cast<std::size_t>(i.row()) >= index_.count())
-    return {};
+  if (!i.isValid() || i.row() < 0 || static_cast<std::size_t>(i.row()) >= index_.count()) return {};
   const std::size_t row = static_cast<std::size_t>(i.row());
   switch (role) {
     case Qt::DisplayRole:
@@ -104,19 +104,14 @@ ListingPanel::ListingPanel(QWidget* parent) : QWidget(parent) {
   QObject::connect(view_, &QListView::activated, this, [this](const QModelIndex& i) {
     if (on_line_chosen && i.isValid()) on_line_chosen(i.row());
   });
-  QObject::connect(find_, &QLineEdit::returnPressed, this, [this] {
-    find_next(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
-  });
+  QObject::connect(find_, &QLineEdit::returnPressed, this,
+                   [this] { find_next(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
   // While typing, the selected line itself may already hold the text.
   QObject::connect(find_, &QLineEdit::textEdited, this, [this] {
     find_from(static_cast<std::size_t>(std::max(0, selected_row())), false);
   });
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), find_);
-  esc->setContext(Qt::WidgetShortcut);
-  QObject::connect(esc, &QShortcut::activated, this, [this] {
-    find_->hide();
-    view_->setFocus();
-  });
+  // Escape in the find box closes it (the window's Escape stops a run).
+  find_->installEventFilter(this);
   ask_line = [this](int max_line) {
     bool ok = false;
     const int n = QInputDialog::getInt(this, QStringLiteral("行へ移動"),
@@ -135,6 +130,16 @@ bool ListingPanel::load(const std::string& path) {
   return ok;
 }
 
+bool ListingPanel::reload() {
+  const int row = selected_row();
+  const int scrolled = view_->verticalScrollBar()->value();
+  const bool ok = load(path_);
+  if (row >= 0 && row < model_.rowCount() && view_->model())
+    view_->setCurrentIndex(model_.index(row));
+  view_->verticalScrollBar()->setValue(scrolled);
+  return ok;
+}
+
 void ListingPanel::clear() {
   path_.clear();
   chain_.clear();
@@ -143,8 +148,9 @@ void ListingPanel::clear() {
 }
 
 void ListingPanel::show_header() {
-  QString t = path_.empty() ? QString()
-                            : QString::fromStdString(std::filesystem::path(path_).filename().string());
+  QString t = path_.empty()
+                  ? QString()
+                  : QString::fromStdString(std::filesystem::path(path_).filename().string());
   for (const std::string& link : chain_) t += QStringLiteral("\n") + QString::fromStdString(link);
   header_->setText(t);
 }
@@ -155,7 +161,8 @@ void ListingPanel::show_executing(int row, const std::vector<std::string>& chain
     chain_ = chain;
     show_header();
   }
-  if (row >= 0 && view_->model()) view_->scrollTo(model_.index(row), QAbstractItemView::EnsureVisible);
+  if (row >= 0 && view_->model())
+    view_->scrollTo(model_.index(row), QAbstractItemView::EnsureVisible);
 }
 
 void ListingPanel::select_row(int row) {
@@ -208,6 +215,19 @@ void ListingPanel::attach(bool on) {
   } else if (!on && view_->model()) {
     view_->setModel(nullptr);
   }
+}
+
+bool ListingPanel::eventFilter(QObject* o, QEvent* e) {
+  if (o == find_ && (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) &&
+      static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+    e->accept();
+    if (e->type() == QEvent::KeyPress) {
+      find_->hide();
+      view_->setFocus();
+    }
+    return true;
+  }
+  return QWidget::eventFilter(o, e);
 }
 
 void ListingPanel::showEvent(QShowEvent* e) {

@@ -51,6 +51,8 @@ class ListingPanel : public QWidget {
   explicit ListingPanel(QWidget* parent);
 
   bool load(const std::string& path);
+  // The same file read again, its selection and scroll position kept.
+  bool reload();
   void clear();
   const std::string& path() const { return path_; }
   ListingModel& model() { return model_; }
@@ -79,6 +81,7 @@ class ListingPanel : public QWidget {
   std::function<void(int)> on_width_dragged;
 
  protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;

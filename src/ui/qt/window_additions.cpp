@@ -2,16 +2,21 @@
 
 #include <QEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QShortcut>
 #include <cmath>
 
 #include "interpreter/block_reader.h"
+#include "interpreter/runner.h"
 #include "ui/main_state.h"
 #include "ui/qt/form1.h"
 #include "ui/qt/listing_panel.h"
 #include "ui/qt/window.h"
+#include "ui/startup.h"
 #include "view/layout.h"
 #include "view/line_segments.h"
+#include "view/plotting.h"
+#include "view/view_commands.h"
 
 namespace kolvex::qt {
 
@@ -45,6 +50,24 @@ WindowAdditions::WindowAdditions(Window& w)
     a->setCheckable(true);
     a->setChecked(st_.settings.listing_visible);
     QObject::connect(a, &QAction::toggled, this, [this](bool on) { set_listing_visible(on); });
+    auto flag = [&](const char* name, const char* caption, bool& setting) {
+      QAction* f = m.addAction(QString::fromUtf8(caption));
+      f->setObjectName(QString::fromLatin1(name));
+      f->setCheckable(true);
+      f->setChecked(setting);
+      QObject::connect(f, &QAction::toggled, this, [&setting](bool on) { setting = on; });
+    };
+    flag("ReloadOnChange", "保存されたら再描画", st_.settings.reload_on_change);
+    flag("FitOnOpen", "開いたらフィット", st_.settings.fit_on_open);
+  };
+  watch_.setParent(this);
+  watch_.on_changed = [this] {
+    if (!st_.settings.reload_on_change) return;
+    // From the event loop, not from inside the watcher's notification.
+    reload_pending_ = true;
+  };
+  watch_.on_removed = [this] {
+    st_.ui.set_window_caption(window_caption(st_) + "   [ファイルが削除されました]");
   };
   auto shortcut = [this](QKeySequence k, std::function<void()> act) {
     auto* s = new QShortcut(k, &form_);
@@ -62,9 +85,46 @@ WindowAdditions::WindowAdditions(Window& w)
     listing_->go_to_line();
   });
 
+  add_keys();
+  gestures_ = new ViewGestures(*form_.canvas(), st_);
+
   poll_timer_.setInterval(poll_ms);
   QObject::connect(&poll_timer_, &QTimer::timeout, this, [this] { poll(); });
   poll_timer_.start();
+}
+
+void WindowAdditions::add_keys() {
+  // Each key clicks its button, so it does what the button does and
+  // nothing while the button is off.
+  struct Key {
+    Ctl button;
+    QKeySequence key;
+  };
+  const Key keys[] = {
+      {Ctl::Command18, QKeySequence(Qt::Key_F5)},
+      {Ctl::Command11, QKeySequence(Qt::Key_F10)},
+      {Ctl::Command4, QKeySequence(Qt::Key_Escape)},
+      {Ctl::Command20, QKeySequence(Qt::Key_Home)},
+      {Ctl::Command14, QKeySequence(Qt::Key_1)},
+      {Ctl::Command15, QKeySequence(Qt::Key_2)},
+      {Ctl::Command16, QKeySequence(Qt::Key_3)},
+      {Ctl::Command17, QKeySequence(Qt::Key_4)},
+      {Ctl::Command1, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {Ctl::Command3, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+  };
+  for (const Key& k : keys) {
+    QPushButton* b = form_.button(k.button);
+    auto* s = new QShortcut(k.key, &form_);
+    s->setObjectName(QStringLiteral("Key") + QString::fromLatin1(ctl_name(k.button)));
+    s->setContext(Qt::WindowShortcut);
+    QObject::connect(s, &QShortcut::activated, b, [b] { b->click(); });
+    const QString name = b->toolTip().isEmpty() ? b->accessibleName() : b->toolTip();
+    b->setToolTip(name + QStringLiteral(" (") + k.key.toString(QKeySequence::NativeText) +
+                  QStringLiteral(")"));
+  }
+  auto* r = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &form_);
+  r->setContext(Qt::WindowShortcut);
+  QObject::connect(r, &QShortcut::activated, this, [this] { reload(); });
 }
 
 WindowAdditions::~WindowAdditions() {
@@ -138,7 +198,41 @@ std::vector<std::string> WindowAdditions::call_chain() const {
   return chain;
 }
 
+void WindowAdditions::reload() {
+  reload_pending_ = false;
+  if (st_.run.current_file.empty()) return;
+  if (st_.run.running) {
+    reload_pending_ = true;
+    return;
+  }
+  st_.ui.set_window_caption(window_caption(st_));
+  if (listing_->isVisible())
+    listing_->reload();
+  else
+    listing_->clear();  // read when it is shown
+  reset_extents(st_);
+  full_redraw(st_);
+}
+
 void WindowAdditions::poll() {
+  if (watch_.path() != st_.run.current_file) {
+    watch_.watch(st_.run.current_file);
+    reload_pending_ = false;
+    new_file_ = !st_.run.current_file.empty();
+  }
+  // Actions that start a run go through the event loop, so that this
+  // timer keeps following the run they start.
+  if (!st_.run.running && reload_pending_) {
+    QTimer::singleShot(0, this, [this] {
+      if (reload_pending_ && !st_.run.running) reload();
+    });
+  } else if (!st_.run.running && new_file_) {
+    new_file_ = false;
+    if (st_.settings.fit_on_open)
+      QTimer::singleShot(0, this, [this] {
+        if (!st_.run.running && st_.ui.enabled(Ctl::Command20)) command20_click(st_);
+      });
+  }
   if (!listing_->isVisible()) return;
   if (listing_->path() != st_.run.current_file) {
     if (st_.run.current_file.empty())

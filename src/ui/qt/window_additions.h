@@ -1,7 +1,8 @@
 // What the window offers beyond its classic controls, each an addition
 // that leaves those controls as they are: the program listing beside the
-// drawing. Kept apart from Window so that each stays small; Window only
-// creates it and tells it about picks.
+// drawing, the redraw when the file is saved, fit on open, the wheel and
+// the middle button on the canvas, and keys for the buttons. Kept apart from Window so that each
+// stays small; Window only creates it and tells it about picks.
 #pragma once
 
 #include <QObject>
@@ -9,6 +10,9 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "ui/qt/file_watch.h"
+#include "ui/qt/view_gestures.h"
 
 namespace kolvex {
 struct MainState;
@@ -38,12 +42,19 @@ class WindowAdditions : public QObject {
   void line_chosen(int row);
   // Once per interval: the listing follows the run and the file.
   void poll();
+  // Reads the current file again and redraws it with the same view; in a
+  // run, once the run has ended (Ctrl+R, and an editor's save).
+  void reload();
+  FileWatch& file_watch() { return watch_; }
+  ViewGestures& gestures() { return *gestures_; }
+  bool reload_pending() const { return reload_pending_; }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void place_listing();
+  void add_keys();
   std::vector<std::string> call_chain() const;
 
   Window& window_;
@@ -51,6 +62,10 @@ class WindowAdditions : public QObject {
   MainState& st_;
   ListingPanel* listing_;
   QTimer poll_timer_;
+  FileWatch watch_;
+  ViewGestures* gestures_;
+  bool reload_pending_ = false;
+  bool new_file_ = false;  // opened, not yet fitted
 };
 
 }  // namespace kolvex::qt

@@ -1,0 +1,98 @@
+#include "ui/qt/view_gestures.h"
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "interpreter/runner.h"
+#include "ui/main_state.h"
+#include "ui/qt/canvas.h"
+#include "view/axis_indicator.h"
+#include "view/projection.h"
+#include "view/wheel_zoom.h"
+
+namespace kolvex::qt {
+
+ViewGestures::ViewGestures(Canvas& canvas, MainState& st)
+    : QObject(&canvas), canvas_(canvas), st_(st) {
+  pause_.setSingleShot(true);
+  pause_.setInterval(pause_ms);
+  QObject::connect(&pause_, &QTimer::timeout, this, [this] { redraw(); });
+  canvas_.installEventFilter(this);
+}
+
+ViewGestures::~ViewGestures() {
+  canvas_.removeEventFilter(this);
+}
+
+void ViewGestures::view_changed() {
+  centerline(st_);
+  show_view_scale(st_);
+  pause_.start();
+}
+
+void ViewGestures::redraw() {
+  pause_.stop();
+  if (st_.run.running) return;
+  full_redraw(st_);
+}
+
+bool ViewGestures::eventFilter(QObject* o, QEvent* e) {
+  if (o != &canvas_) return false;
+  switch (e->type()) {
+    case QEvent::Wheel: {
+      auto* w = static_cast<QWheelEvent*>(e);
+      e->accept();
+      if (st_.run.running) return true;
+      // 120 eighths of a degree a notch; a fine wheel sends parts of it.
+      notches_ += w->angleDelta().y() / 120.0;
+      const double whole = std::trunc(notches_);
+      if (whole == 0) return true;
+      notches_ -= whole;
+      const QPointF p = w->position();
+      if (zoom_about(st_.view, p.x() * twips_per_pixel, p.y() * twips_per_pixel,
+                     wheel_factor(whole)))
+        view_changed();
+      return true;
+    }
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::MiddleButton) return false;
+      m->accept();
+      dragging_ = !st_.run.running;
+      drag_last_ = m->position();
+      return true;
+    }
+    case QEvent::MouseMove: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (!dragging_ || !(m->buttons() & Qt::MiddleButton)) return false;
+      m->accept();
+      // Moves that arrive while a redraw runs are added to the next one.
+      if (st_.run.running) return true;
+      const QPointF d = m->position() - drag_last_;
+      drag_last_ = m->position();
+      if (d.isNull()) return true;
+      move_view_by(st_.view, d.x() * twips_per_pixel, d.y() * twips_per_pixel);
+      view_changed();
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::MiddleButton) return false;
+      m->accept();
+      if (!dragging_) return true;
+      dragging_ = false;
+      const QPointF d = m->position() - drag_last_;
+      if (!d.isNull() && !st_.run.running) {
+        move_view_by(st_.view, d.x() * twips_per_pixel, d.y() * twips_per_pixel);
+        centerline(st_);
+      }
+      if (pause_.isActive()) redraw();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace kolvex::qt
