@@ -13,11 +13,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "ui/file_commands.h"
 #include "ui/qt/canvas.h"
+#include "ui/qt/dialogs/dialogs.h"
 #include "ui/qt/file_watch.h"
 #include "ui/qt/listing_panel.h"
 #include "ui/qt/window_additions.h"
@@ -338,6 +341,172 @@ TEST(FitOnOpen, ANewlyOpenedFileIsFittedOnlyWhenChosen) {
     EXPECT_EQ(t.st().view.scale, fitted.scale);
     EXPECT_EQ(t.st().view.offset_x, fitted.offset_x);
   }
+}
+
+// --- wheel, middle button, keys ----------------------------------------------
+
+void wheel(TestWindow& t, QPoint at, int delta) {
+  QWidget* c = t.form().canvas();
+  QWheelEvent e(QPointF(at), QPointF(c->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(c, &e);
+}
+
+void mouse(TestWindow& t, QEvent::Type type, QPoint at, Qt::MouseButton b, Qt::MouseButtons held) {
+  QWidget* c = t.form().canvas();
+  QMouseEvent e(type, QPointF(at), QPointF(c->mapToGlobal(at)), b, held, Qt::NoModifier);
+  QApplication::sendEvent(c, &e);
+}
+
+const QRgb cyan = qRgb(0, 255, 255);
+
+bool cyan_at(TestWindow& t, int x, int y) {
+  return (t.image().pixel(x, y) & 0xFFFFFF) == (cyan & 0xFFFFFF);
+}
+
+TEST(Wheel, EachNotchZoomsByTheButtonsFactorAboutThePointerAndRedrawsOnPause) {
+  const std::string nc = write_bytes("wheel.nc", x_line_nc());
+  TestWindow t(std::string(plan_ini), nc);
+  // the line runs from (100, 300) to (766, 300) pixels
+  ASSERT_TRUE(cyan_at(t, 600, 300));
+  const QPoint p = at_mm(20, 0);  // (233, 300)
+  const ViewState v0 = t.st().view;
+  const double mm_x = (p.x() * 15.0 - v0.offset_x) / v0.scale;  // program point under it
+
+  wheel(t, p, -120);  // one notch away: zoom out
+  EXPECT_EQ(t.st().view.scale, v0.scale / 2);
+  EXPECT_NEAR(t.st().view.scale * mm_x + t.st().view.offset_x, p.x() * 15.0, 1e-6);
+  EXPECT_EQ(t.st().view.offset_y, v0.offset_y);  // the pointer was on the origin's row
+  EXPECT_EQ(t.ui().caption(Ctl::Text1), "ViewScale : 1.00");
+  EXPECT_TRUE(t.window->additions().gestures().redraw_pending());
+  EXPECT_TRUE(cyan_at(t, 600, 300));  // not yet redrawn
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !t.window->additions().gestures().redraw_pending(); }));
+  TestWindow::settle();
+  // redrawn: the line now ends at 233 + (766 - 233) / 2 = 500
+  EXPECT_FALSE(cyan_at(t, 600, 300));
+  EXPECT_TRUE(cyan_at(t, 450, 300));
+
+  // two notches in: twice the factor of the zoom button
+  wheel(t, p, 120);
+  wheel(t, p, 120);
+  EXPECT_EQ(t.st().view.scale, v0.scale * 2);
+  EXPECT_NEAR(t.st().view.scale * mm_x + t.st().view.offset_x, p.x() * 15.0, 1e-6);
+  // a fine wheel: half a notch does nothing yet, the second half does
+  wheel(t, p, 60);
+  EXPECT_EQ(t.st().view.scale, v0.scale * 2);
+  wheel(t, p, 60);
+  EXPECT_EQ(t.st().view.scale, v0.scale * 4);
+}
+
+TEST(MiddleButton, DragsTheViewAndRedrawsOnRelease) {
+  const std::string nc = write_bytes("middle.nc", x_line_nc());
+  TestWindow t(std::string(plan_ini), nc);
+  const ViewState v0 = t.st().view;
+  mouse(t, QEvent::MouseButtonPress, QPoint(200, 300), Qt::MiddleButton, Qt::MiddleButton);
+  mouse(t, QEvent::MouseMove, QPoint(230, 310), Qt::NoButton, Qt::MiddleButton);
+  mouse(t, QEvent::MouseMove, QPoint(250, 340), Qt::NoButton, Qt::MiddleButton);
+  EXPECT_EQ(t.st().view.offset_x, v0.offset_x + 50 * 15);
+  EXPECT_EQ(t.st().view.offset_y, v0.offset_y + 40 * 15);
+  EXPECT_TRUE(cyan_at(t, 600, 300));  // not redrawn while the drag goes on
+  mouse(t, QEvent::MouseButtonRelease, QPoint(250, 340), Qt::MiddleButton, Qt::NoButton);
+  EXPECT_FALSE(t.window->additions().gestures().redraw_pending());
+  TestWindow::settle();
+  EXPECT_FALSE(cyan_at(t, 600, 300));
+  EXPECT_TRUE(cyan_at(t, 600, 340));
+  EXPECT_EQ(t.st().mouse.mouse_mode, 0);
+  // the mouse modes are as they were: a left drag with none does nothing
+  const ViewState v1 = t.st().view;
+  mouse(t, QEvent::MouseButtonPress, QPoint(200, 300), Qt::LeftButton, Qt::LeftButton);
+  mouse(t, QEvent::MouseMove, QPoint(260, 300), Qt::NoButton, Qt::LeftButton);
+  mouse(t, QEvent::MouseButtonRelease, QPoint(260, 300), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(t.st().view.offset_x, v1.offset_x);
+}
+
+TEST(Wheel, DuringARunTheGesturesDoNothing) {
+  const std::string nc = write_bytes("wheel-run.nc", x_line_nc());
+  TestWindow t(std::string(plan_ini), nc);
+  const ViewState v0 = t.st().view;
+  Script s(t.st());
+  s.when_waiting([&] {
+    wheel(t, at_mm(20, 0), 120);
+    mouse(t, QEvent::MouseButtonPress, QPoint(200, 300), Qt::MiddleButton, Qt::MiddleButton);
+    mouse(t, QEvent::MouseMove, QPoint(250, 300), Qt::NoButton, Qt::MiddleButton);
+    mouse(t, QEvent::MouseButtonRelease, QPoint(250, 300), Qt::MiddleButton, Qt::NoButton);
+    QTest::mouseClick(t.w<QPushButton>(Ctl::Command4), Qt::LeftButton);
+  });
+  s.start();
+  QTest::mouseClick(t.w<QPushButton>(Ctl::Command11), Qt::LeftButton);
+  ASSERT_TRUE(s.done());
+  EXPECT_EQ(t.st().view.scale, v0.scale);
+  EXPECT_EQ(t.st().view.offset_x, v0.offset_x);
+}
+
+TEST(Keys, EachKeyClicksItsButtonAndIsShownInItsTooltip) {
+  const std::string nc = write_bytes("keys.nc", x_line_nc());
+  TestWindow t(std::string(test::default_ini), nc);
+  struct Case {
+    Ctl button;
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {Ctl::Command18, Qt::Key_F5, Qt::NoModifier, "連続実行 (F5)"},
+      {Ctl::Command20, Qt::Key_Home, Qt::NoModifier, "ﾌｨｯﾄ (Home)"},
+      {Ctl::Command14, Qt::Key_1, Qt::NoModifier, "平面 (1)"},
+      {Ctl::Command15, Qt::Key_2, Qt::NoModifier, "正面 (2)"},
+      {Ctl::Command16, Qt::Key_3, Qt::NoModifier, "側面 (3)"},
+      {Ctl::Command17, Qt::Key_4, Qt::NoModifier, "斜 (4)"},
+      {Ctl::Command1, Qt::Key_O, Qt::ControlModifier, "ファイル (Ctrl+O)"},
+      {Ctl::Command3, Qt::Key_Comma, Qt::ControlModifier, "設　定 (Ctrl+,)"},
+  };
+  // the view keys set the presets' angles (first: the last case below opens
+  // the settings dialog, which then has the keys) set the presets' angles
+  QTest::keyClick(&t.form(), Qt::Key_1);
+  const int plan1 = t.ui().slider_value(Ctl::Slider1), plan2 = t.ui().slider_value(Ctl::Slider2);
+  QTest::keyClick(&t.form(), Qt::Key_4);
+  EXPECT_NE(std::make_pair(plan1, plan2),
+            std::make_pair(t.ui().slider_value(Ctl::Slider1), t.ui().slider_value(Ctl::Slider2)));
+  QTest::keyClick(&t.form(), Qt::Key_1);
+  EXPECT_EQ(t.ui().slider_value(Ctl::Slider1), plan1);
+  EXPECT_EQ(t.ui().slider_value(Ctl::Slider2), plan2);
+  t.ui().open_file_dialog_hook = [](std::string_view, const qt::QtPlatform::Filters&) {
+    return std::optional<FileChoice>();
+  };
+  for (const Case& c : cases) {
+    QPushButton* b = t.w<QPushButton>(c.button);
+    EXPECT_EQ(b->toolTip().toStdString(), c.tip);
+    int clicks = 0;
+    auto conn = QObject::connect(b, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QTest::keyClick(&t.form(), static_cast<Qt::Key>(c.key), c.mods);
+    TestWindow::settle();
+    QObject::disconnect(conn);
+    EXPECT_EQ(clicks, 1) << c.tip;
+  }
+  qt::destroy_settings_dialog();
+}
+
+TEST(Keys, StepAndStopByKeys) {
+  const std::string nc = write_bytes("keys-step.nc", "O1\nG90G01X10.F100\nX20.\nX30.\nM30\n");
+  TestWindow t(std::string(test::default_ini), nc);
+  EXPECT_EQ(t.w<QPushButton>(Ctl::Command11)->toolTip().toStdString(), "1ブロック実行 (F10)");
+  EXPECT_EQ(t.w<QPushButton>(Ctl::Command4)->toolTip().toStdString(), "停止 (Esc)");
+  std::vector<long long> read;
+  Script s(t.st());
+  s.when_waiting([&] {
+    read.push_back(t.st().stats.blocks_read);
+    QTest::keyClick(&t.form(), Qt::Key_F10);
+  });
+  s.when_waiting([&] {
+    read.push_back(t.st().stats.blocks_read);
+    QTest::keyClick(&t.form(), Qt::Key_Escape);
+  });
+  s.start();
+  QTest::keyClick(&t.form(), Qt::Key_F10);
+  ASSERT_TRUE(s.done());
+  EXPECT_EQ(read, (std::vector<long long>{1, 2}));
+  EXPECT_FALSE(t.st().run.running);
+  EXPECT_EQ(t.st().stats.blocks_read, 2);
 }
 
 }  // namespace
