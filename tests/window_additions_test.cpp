@@ -9,9 +9,11 @@
 #include "common/sjis.h"
 #include "harness.h"
 #include "settings/settings_file.h"
+#include "ui/run_progress.h"
 #include "view/line_index.h"
 #include "view/line_segments.h"
 #include "view/pick.h"
+#include "view/tool_legend.h"
 #include "view/wheel_zoom.h"
 
 namespace kolvex {
@@ -86,6 +88,57 @@ TEST(LineSegments, EveryExecutionOfASubprogramLine) {
   EXPECT_TRUE(segments_of_line(h.st, prog.find("M30")).empty());
 }
 
+TEST(ToolLegend, ColoursFollowTheOrderOfToolChanges) {
+  Harness h;
+  plan(h);
+  // Before any T the path takes colour 0, and so does the first tool (the
+  // colour steps on from "none" at every change); T2 then takes colour 1
+  // and T5, coming back, colour 2.
+  h.redraw("O1\nG90G01X10.F100\nT5\nX20.\nT2\nX30.\nT5\nX40.\nG00X0\nM30\n");
+  const auto& c = h.st.settings.colors;
+  const std::vector<ToolColour> got = tool_colours(h.st);
+  ASSERT_EQ(got.size(), 4u);
+  const std::pair<std::string, Color> want[] = {
+      {"T", c[0]}, {"T 05", c[0]}, {"T 02", c[1]}, {"T 05", c[2]}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[i].tool, want[i].first) << i;
+    EXPECT_EQ(got[i].colour, want[i].second) << i;
+  }
+  // without the colour change every tool draws in colour 0
+  h.ui.set_check_value(Ctl::Check4, 0);
+  for (const ToolColour& t : tool_colours(h.st)) EXPECT_EQ(t.colour, c[0]) << t.tool;
+}
+
+TEST(RunProgress, TheMainProgramsLineOfTheRunOutOfAll) {
+  Harness h;
+  const std::string prog = "O1\nG01X1.F100\nM98P100L3\nX2.\nM30\nO100\nG91X1.\nM99\n";
+  h.set_file(prog);
+  h.st.file.open(h.st.run.current_file);
+  h.st.run.running = true;
+  RunProgress p;
+  EXPECT_EQ(p.text(), "行 0 / 0");
+  h.st.stats.current_block_offset = prog.find("G01");
+  ASSERT_TRUE(p.update(h.st));
+  EXPECT_EQ(p.text(), "行 2 / 8");
+  // in the subprogram: the line of its call
+  h.st.calls.push_back({prog.find("M98"), prog.find("O100"), 1, 3});
+  h.st.stats.current_block_offset = prog.find("G91");
+  p.update(h.st);
+  EXPECT_EQ(p.text(), "行 3 / 8");
+  h.st.calls.clear();
+  h.st.stats.current_block_offset = prog.find("M30");
+  p.update(h.st);
+  EXPECT_EQ(p.line(), 5u);
+  EXPECT_DOUBLE_EQ(p.fraction(), 5.0 / 8);
+  // a new run of the same file counts from its start
+  h.st.file.open(h.st.run.current_file);
+  h.st.stats.current_block_offset = 0;
+  p.update(h.st);
+  EXPECT_EQ(p.line(), 1u);
+  h.st.run.running = false;
+  EXPECT_FALSE(p.update(h.st));
+}
+
 TEST(WheelZoom, ThePointUnderThePointerStays) {
   struct Case {
     double x, y, factor;
@@ -121,6 +174,7 @@ TEST(Settings, KolvexSectionKeepsTheWindowAdditions) {
   EXPECT_TRUE(d.st.settings.reload_on_change);
   EXPECT_FALSE(d.st.settings.fit_on_open);
   EXPECT_FALSE(d.st.settings.legend_visible);
+  EXPECT_TRUE(d.st.settings.progress_visible);
 
   Harness h("[Kolvex]\nDialect=1\nListing=1\nListingWidth=6000\nReload=0\nFitOnOpen=1\n");
   EXPECT_TRUE(h.st.settings.listing_visible);
@@ -135,7 +189,7 @@ TEST(Settings, KolvexSectionKeepsTheWindowAdditions) {
   ss << f.rdbuf();
   const std::string text = ss.str();
   EXPECT_NE(text.find("[Kolvex]\r\nDialect=1\r\nListing=1\r\nListingWidth=6000\r\nReload=0\r\n"
-                      "FitOnOpen=1\r\nLegend=1\r\n"),
+                      "FitOnOpen=1\r\nLegend=1\r\nProgress=1\r\n"),
             std::string::npos)
       << text;
   // A width no window can use is brought into range.

@@ -61,6 +61,7 @@ void load_window_additions(const Reader& r, Settings& set) {
   set.reload_on_change = flag(r.number("Kolvex", "Reload", "1")) != 0;
   set.fit_on_open = flag(r.number("Kolvex", "FitOnOpen", "0")) != 0;
   set.legend_visible = flag(r.number("Kolvex", "Legend", "0")) != 0;
+  set.progress_visible = flag(r.number("Kolvex", "Progress", "1")) != 0;
 }
 
 template <class Put>
@@ -71,6 +72,7 @@ void save_window_additions(const Settings& set, Put& put) {
   put("Kolvex", "Reload", b(set.reload_on_change));
   put("Kolvex", "FitOnOpen", b(set.fit_on_open));
   put("Kolvex", "Legend", b(set.legend_visible));
+  put("Kolvex", "Progress", b(set.progress_visible));
 }
 
 // Window positions and sizes a screen can show, twips (some 66,000 pixels).

@@ -64,6 +64,7 @@ struct Settings {
   bool reload_on_change = true;  // Kolvex/Reload: redraw when the file is saved
   bool fit_on_open = false;      // Kolvex/FitOnOpen: a newly opened file is fitted
   bool legend_visible = false;   // Kolvex/Legend: which colour is which tool
+  bool progress_visible = true;  // Kolvex/Progress: "行 n / N" in a long run
 };
 
 // The machine kind, asked in one way everywhere: lathe_mode holds 0 or 1

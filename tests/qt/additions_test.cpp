@@ -1,7 +1,8 @@
 // The window's additions driven through its widgets: the program listing
 // beside the drawing (shown from the menu and by Ctrl+L, following a run,
 // selected by a pick, highlighting a line's segments, find and go to line,
-// its settings), the redraw when the file is saved, fit on open.
+// its settings), the redraw when the file is saved, fit on open, the wheel,
+// the middle button and the keys, the progress of a run and the legend.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -461,7 +463,7 @@ TEST(Keys, EachKeyClicksItsButtonAndIsShownInItsTooltip) {
       {Ctl::Command3, Qt::Key_Comma, Qt::ControlModifier, "設　定 (Ctrl+,)"},
   };
   // the view keys set the presets' angles (first: the last case below opens
-  // the settings dialog, which then has the keys) set the presets' angles
+  // the settings dialog, which then has the keys)
   QTest::keyClick(&t.form(), Qt::Key_1);
   const int plan1 = t.ui().slider_value(Ctl::Slider1), plan2 = t.ui().slider_value(Ctl::Slider2);
   QTest::keyClick(&t.form(), Qt::Key_4);
@@ -507,6 +509,74 @@ TEST(Keys, StepAndStopByKeys) {
   EXPECT_EQ(read, (std::vector<long long>{1, 2}));
   EXPECT_FALSE(t.st().run.running);
   EXPECT_EQ(t.st().stats.blocks_read, 2);
+}
+
+// --- progress and legend -----------------------------------------------------
+
+TEST(Progress, ARunLongerThanASecondShowsItsLineAndIsClearedAtItsEnd) {
+  const std::string nc = write_bytes("progress.nc", "O1\nG90G01X10.F100\nX20.\nX30.\nM30\n");
+  TestWindow t(std::string(test::default_ini), nc);
+  qt::ProgressStrip* p = t.window->additions().progress();
+  std::vector<std::string> seen;
+  bool shown_early = false;
+  QElapsedTimer clock;
+  Script s(t.st());
+  s.when_waiting([&] {
+    clock.start();
+    QTest::mouseClick(t.w<QPushButton>(Ctl::Command11), Qt::LeftButton);  // on to block 2
+  });
+  s.when(
+      [&] {
+        shown_early = shown_early || (p->isVisible() && clock.elapsed() < 900);
+        return t.st().run.paused && p->isVisible();
+      },
+      [&] {
+        seen.push_back(p->text()->text().toStdString());
+        QTest::mouseClick(t.w<QPushButton>(Ctl::Command18), Qt::LeftButton);  // to the end
+      });
+  s.start();
+  QTest::mouseClick(t.w<QPushButton>(Ctl::Command11), Qt::LeftButton);
+  ASSERT_TRUE(s.done());
+  EXPECT_FALSE(shown_early);
+  EXPECT_EQ(seen, (std::vector<std::string>{"行 2 / 5"}));
+  EXPECT_EQ(p->bar()->value(), 400);
+  TestWindow::settle();
+  QTest::qWait(60);
+  EXPECT_FALSE(p->isVisible());
+  EXPECT_EQ(t.ui().caption(Ctl::Label4), "  M30");  // the run's own last block
+  // above the canvas, below no control
+  EXPECT_EQ(p->geometry().top(), 0);
+  EXPECT_LT(p->geometry().bottom(), t.w(Ctl::Command13)->geometry().top());
+  EXPECT_TRUE(p->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(Legend, TheMenuShowsWhichColourIsWhichTool) {
+  const std::string nc =
+      write_bytes("legend.nc", "O1\nT3\nG90G01X10.F100\nT7\nX20.\nT3\nX30.\nM30\n");
+  TestWindow t(std::string(test::default_ini), nc);
+  qt::ToolLegend* l = t.window->additions().legend();
+  EXPECT_FALSE(l->isVisible());
+  ASSERT_TRUE(menu_entry(t, QStringLiteral("ShowLegend")));
+  ASSERT_TRUE(l->isVisible());
+  const auto& c = t.st().settings.colors;
+  ASSERT_EQ(l->entries().size(), 3u);
+  EXPECT_EQ(l->entries()[0].tool, "T 03");
+  EXPECT_EQ(l->entries()[0].colour, c[0]);
+  EXPECT_EQ(l->entries()[1].tool, "T 07");
+  EXPECT_EQ(l->entries()[1].colour, c[1]);
+  EXPECT_EQ(l->entries()[2].colour, c[2]);
+  EXPECT_EQ(l->accessibleDescription().toStdString(), "T 03, T 07, T 03");
+  // at the canvas area's top right, left of the listing when it is shown
+  EXPECT_EQ(l->geometry().right() + 1 + 4, t.form().width());
+  t.window->additions().set_listing_visible(true);
+  EXPECT_LT(l->geometry().right(), listing(t).geometry().left());
+  // another file: the legend follows its drawing
+  picture1_drop(t.st(), {write_bytes("legend2.nc", "O1\nT9\nG90G01X10.F100\nM30\n")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return l->entries().size() == 1; }, 1000));
+  EXPECT_EQ(l->entries()[0].tool, "T 09");
+  ASSERT_TRUE(menu_entry(t, QStringLiteral("ShowLegend")));
+  EXPECT_FALSE(l->isVisible());
+  EXPECT_FALSE(t.st().settings.legend_visible);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "view/layout.h"
 #include "view/line_segments.h"
 #include "view/plotting.h"
+#include "view/tool_legend.h"
 #include "view/view_commands.h"
 
 namespace kolvex::qt {
@@ -42,6 +43,8 @@ WindowAdditions::WindowAdditions(Window& w)
   listing_->stackUnder(form_.frame1());
   listing_->on_line_chosen = [this](int row) { line_chosen(row); };
   listing_->on_width_dragged = [this](int px) { set_listing_width(px); };
+  progress_ = new ProgressStrip(&form_);
+  legend_ = new ToolLegend(&form_);
   form_.installEventFilter(this);
 
   form_.frame1()->on_menu = [this](QMenu& m) {
@@ -59,6 +62,12 @@ WindowAdditions::WindowAdditions(Window& w)
     };
     flag("ReloadOnChange", "保存されたら再描画", st_.settings.reload_on_change);
     flag("FitOnOpen", "開いたらフィット", st_.settings.fit_on_open);
+    flag("ShowProgress", "進行表示", st_.settings.progress_visible);
+    QAction* l = m.addAction(QStringLiteral("工具色表示"));
+    l->setObjectName(QStringLiteral("ShowLegend"));
+    l->setCheckable(true);
+    l->setChecked(st_.settings.legend_visible);
+    QObject::connect(l, &QAction::toggled, this, [this](bool on) { set_legend_visible(on); });
   };
   watch_.setParent(this);
   watch_.on_changed = [this] {
@@ -133,6 +142,15 @@ WindowAdditions::~WindowAdditions() {
 
 void WindowAdditions::settings_loaded() {
   if (st_.settings.listing_visible) set_listing_visible(true);
+  // The legend needs a drawing: it is filled after the first run.
+  if (st_.settings.legend_visible) place_listing();
+}
+
+void WindowAdditions::set_legend_visible(bool on) {
+  st_.settings.legend_visible = on;
+  if (on && !st_.run.running) legend_->set_entries(tool_colours(st_));
+  legend_->setVisible(on && !legend_->entries().empty());
+  place_listing();
 }
 
 void WindowAdditions::set_listing_visible(bool on) {
@@ -162,9 +180,11 @@ void WindowAdditions::set_listing_width(int pixels) {
 }
 
 void WindowAdditions::place_listing() {
-  if (!st_.settings.listing_visible) return;
-  const int px = to_pixels(st_.settings.listing_width);
-  listing_->setGeometry(form_.width() - px, 0, px, form_.height());
+  const int px = st_.settings.listing_visible ? to_pixels(st_.settings.listing_width) : 0;
+  if (px > 0) listing_->setGeometry(form_.width() - px, 0, px, form_.height());
+  // The displays over the canvas area's top edge.
+  progress_->place(form_.width() - px);
+  legend_->place(form_.width() - px);
 }
 
 bool WindowAdditions::eventFilter(QObject* o, QEvent* e) {
@@ -214,6 +234,38 @@ void WindowAdditions::reload() {
   full_redraw(st_);
 }
 
+void WindowAdditions::follow_run() {
+  if (st_.run.running) {
+    if (!run_seen_) {
+      run_seen_ = true;
+      run_clock_.start();
+      run_progress_.reset();
+    }
+    if (st_.settings.progress_visible && run_clock_.elapsed() >= progress_after_ms &&
+        run_progress_.update(st_))
+      progress_->show_progress(QString::fromStdString(run_progress_.text()),
+                               run_progress_.fraction());
+    else if (!st_.settings.progress_visible)
+      progress_->hide();
+    return;
+  }
+  if (run_seen_) {
+    // The run has ended: its own labels say the rest.
+    run_seen_ = false;
+    progress_->hide();
+  }
+  // What the legend depends on; a run too short for this timer to see
+  // changes it all the same.
+  if (!st_.settings.legend_visible) return;
+  std::string key = st_.run.current_file + '\n' + std::to_string(st_.stats.blocks_read) + ' ' +
+                    std::to_string(st_.stats.tool_changes) + ' ' +
+                    std::to_string(st_.ui.check_value(Ctl::Check4));
+  for (Color c : st_.settings.colors) key += ' ' + std::to_string(c);
+  if (key == legend_key_) return;
+  legend_key_ = std::move(key);
+  set_legend_visible(true);
+}
+
 void WindowAdditions::poll() {
   if (watch_.path() != st_.run.current_file) {
     watch_.watch(st_.run.current_file);
@@ -233,6 +285,7 @@ void WindowAdditions::poll() {
         if (!st_.run.running && st_.ui.enabled(Ctl::Command20)) command20_click(st_);
       });
   }
+  follow_run();
   if (!listing_->isVisible()) return;
   if (listing_->path() != st_.run.current_file) {
     if (st_.run.current_file.empty())

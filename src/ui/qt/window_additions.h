@@ -1,10 +1,12 @@
 // What the window offers beyond its classic controls, each an addition
 // that leaves those controls as they are: the program listing beside the
 // drawing, the redraw when the file is saved, fit on open, the wheel and
-// the middle button on the canvas, and keys for the buttons. Kept apart from Window so that each
+// the middle button on the canvas, keys for the buttons, the progress of
+// a long run and the tool-colour legend. Kept apart from Window so that each
 // stays small; Window only creates it and tells it about picks.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <cstddef>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "ui/qt/file_watch.h"
+#include "ui/qt/overlays.h"
 #include "ui/qt/view_gestures.h"
+#include "ui/run_progress.h"
 
 namespace kolvex {
 struct MainState;
@@ -47,6 +51,11 @@ class WindowAdditions : public QObject {
   void reload();
   FileWatch& file_watch() { return watch_; }
   ViewGestures& gestures() { return *gestures_; }
+  ProgressStrip* progress() const { return progress_; }
+  ToolLegend* legend() const { return legend_; }
+  void set_legend_visible(bool on);
+  // A run shows its progress once it has taken this long.
+  static constexpr int progress_after_ms = 1000;
   bool reload_pending() const { return reload_pending_; }
 
  protected:
@@ -55,6 +64,7 @@ class WindowAdditions : public QObject {
  private:
   void place_listing();
   void add_keys();
+  void follow_run();
   std::vector<std::string> call_chain() const;
 
   Window& window_;
@@ -64,6 +74,12 @@ class WindowAdditions : public QObject {
   QTimer poll_timer_;
   FileWatch watch_;
   ViewGestures* gestures_;
+  ProgressStrip* progress_;
+  ToolLegend* legend_;
+  RunProgress run_progress_;
+  QElapsedTimer run_clock_;
+  bool run_seen_ = false;
+  std::string legend_key_;
   bool reload_pending_ = false;
   bool new_file_ = false;  // opened, not yet fitted
 };

@@ -1,0 +1,50 @@
+#include "ui/run_progress.h"
+
+#include <algorithm>
+
+#include "ui/main_state.h"
+
+namespace kolvex {
+
+void RunProgress::reset() {
+  data_ = nullptr;
+  size_ = 0;
+  counted_to_ = 0;
+  line_ = lines_ = 0;
+}
+
+bool RunProgress::update(const MainState& st) {
+  if (!st.run.running || !st.file.is_open()) return false;
+  const std::string_view bytes = st.file.bytes();
+  if (bytes.data() != data_ || bytes.size() != size_) {
+    // another file, or the same file read again by a new run
+    data_ = bytes.data();
+    size_ = bytes.size();
+    counted_to_ = 0;
+    line_ = 1;
+    lines_ = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    if (!bytes.empty() && bytes.back() != '\n') ++lines_;
+  }
+  std::size_t at = st.calls.empty() ? st.stats.current_block_offset : st.calls.front().call_offset;
+  at = std::min(at, size_);
+  if (at < counted_to_) {
+    counted_to_ = 0;
+    line_ = 1;
+  }
+  line_ += static_cast<std::size_t>(
+      std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted_to_),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  counted_to_ = at;
+  line_ = std::min(line_, std::max<std::size_t>(lines_, 1));
+  return true;
+}
+
+std::string RunProgress::text() const {
+  return "行 " + std::to_string(line_) + " / " + std::to_string(lines_);
+}
+
+double RunProgress::fraction() const {
+  return lines_ == 0 ? 0 : static_cast<double>(line_) / static_cast<double>(lines_);
+}
+
+}  // namespace kolvex

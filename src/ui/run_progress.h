@@ -1,0 +1,34 @@
+// How far a run has come, as "行 n / N": the line of the main program the
+// run is at (a subprogram's blocks count as their call's line, so n only
+// grows) out of the file's lines. Counted on from the last answer, so
+// asking every few milliseconds costs only the bytes passed since.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kolvex {
+
+struct MainState;
+
+class RunProgress {
+ public:
+  // Starts over for the file of the run in progress (its bytes as the run
+  // holds them).
+  void reset();
+  // Where st's run is now; false when no run with an open file goes on.
+  bool update(const MainState& st);
+  std::size_t line() const { return line_; }    // 1-based
+  std::size_t lines() const { return lines_; }  // N
+  std::string text() const;                     // "行 n / N"
+  double fraction() const;                      // 0..1
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t counted_to_ = 0;  // newlines before this offset are counted
+  std::size_t line_ = 0, lines_ = 0;
+};
+
+}  // namespace kolvex
