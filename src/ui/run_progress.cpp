@@ -31,9 +31,9 @@ bool RunProgress::update(const MainState& st) {
     counted_to_ = 0;
     line_ = 1;
   }
-  line_ += static_cast<std::size_t>(
-      std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted_to_),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  line_ +=
+      static_cast<std::size_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted_to_),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   counted_to_ = at;
   line_ = std::min(line_, std::max<std::size_t>(lines_, 1));
   return true;

@@ -23,6 +23,8 @@ class LineIndex {
   explicit LineIndex(std::string&&) = delete;  // the bytes would be gone
 
   std::size_t count() const { return starts_.size(); }
+  // What the index itself takes (the bytes are the listing's copy).
+  std::size_t memory_bytes() const { return starts_.capacity() * sizeof(std::uint32_t); }
   std::size_t start(std::size_t line) const { return starts_[line]; }  // 0-based line
   // The bytes of a line without its line feed and carriage return.
   std::string_view raw(std::size_t line) const;

@@ -1,5 +1,6 @@
 #include "ui/qt/listing_panel.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -54,12 +55,10 @@ QVariant ListingModel::data(const QModelIndex& i, int role) const {
   }
 }
 
-void ListingModel::set_executing(int row) {
-  if (row == executing_) return;
+int ListingModel::set_executing(int row) {
   const int old = executing_;
   executing_ = row;
-  for (int r : {old, row})
-    if (r >= 0 && r < rowCount()) emit dataChanged(index(r), index(r), {Qt::BackgroundRole});
+  return old;
 }
 
 ListingPanel::ListingPanel(QWidget* parent) : QWidget(parent) {
@@ -73,7 +72,13 @@ ListingPanel::ListingPanel(QWidget* parent) : QWidget(parent) {
   header_->setObjectName(QStringLiteral("ListingHeader"));
   header_->setFont(proportional_font(9));
   header_->setContentsMargins(4, 2, 4, 2);
-  header_->setWordWrap(true);
+  // A header of a fixed height and lines that do not wrap: a view whose
+  // size changes lays out its rows again, which on a million rows costs
+  // more than a run of many blocks.
+  header_->setWordWrap(false);
+  header_->setTextFormat(Qt::PlainText);
+  header_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  header_->setFixedHeight(3 * QFontMetrics(header_->font()).lineSpacing() + 4);
   box->addWidget(header_);
   find_ = new QLineEdit(this);
   find_->setObjectName(QStringLiteral("ListingFind"));
@@ -91,7 +96,12 @@ ListingPanel::ListingPanel(QWidget* parent) : QWidget(parent) {
   view_->setFont(fixed_pitch_font(9));
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // All rows take the first row's size, so a longer line is cut off with
+  // an ellipsis (the panel can be widened); no scroll bar that comes and
+  // goes with the lines shown.
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->setTextElideMode(Qt::ElideRight);
+  view_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   box->addWidget(view_, 1);
   setCursor(Qt::SizeHorCursor);  // the grip; the children have their own
   view_->setCursor(Qt::ArrowCursor);
@@ -126,6 +136,7 @@ bool ListingPanel::load(const std::string& path) {
   path_ = path;
   chain_.clear();
   const bool ok = model_.load(path);
+  row_height_ = 0;
   show_header();
   return ok;
 }
@@ -151,18 +162,41 @@ void ListingPanel::show_header() {
   QString t = path_.empty()
                   ? QString()
                   : QString::fromStdString(std::filesystem::path(path_).filename().string());
-  for (const std::string& link : chain_) t += QStringLiteral("\n") + QString::fromStdString(link);
-  header_->setText(t);
+  QString all = t;
+  for (const std::string& link : chain_) all += QStringLiteral("\n") + QString::fromStdString(link);
+  header_->setText(all);
+  header_->setToolTip(all);
 }
 
-void ListingPanel::show_executing(int row, const std::vector<std::string>& chain) {
-  model_.set_executing(row);
+void ListingPanel::show_executing(int row, const std::vector<std::string>& chain, bool now) {
   if (chain != chain_) {
     chain_ = chain;
     show_header();
   }
-  if (row >= 0 && view_->model())
-    view_->scrollTo(model_.index(row), QAbstractItemView::EnsureVisible);
+  const int old = model_.set_executing(row);
+  if ((old == row && !now) || !view_->model() || model_.rowCount() == 0) return;
+  // The rows are all one height and the view scrolls by rows, so where a
+  // row stands is plain arithmetic: asking the view (scrollTo, a change
+  // signal of the model) would lay out every row again, which on a file
+  // of a million lines costs more than the blocks run in between.
+  if (row_height_ <= 0) row_height_ = std::max(1, view_->visualRect(model_.index(0)).height());
+  QScrollBar* bar = view_->verticalScrollBar();
+  const int top = bar->value();
+  const int shown = std::max(1, view_->viewport()->height() / row_height_);
+  if (row >= 0 && (row < top || row >= top + shown)) {
+    // A run at full speed passes pages between two looks; a new page is
+    // shown a few times a second, which anyone can follow and which keeps
+    // the repaints from costing the run. A quarter of the page above the
+    // row: the run then goes on down the page without scrolling a while.
+    if (!now && last_jump_.isValid() && last_jump_.elapsed() < jump_interval_ms) return;
+    last_jump_.start();
+    bar->setValue(std::max(0, row - shown / 4));
+    return;
+  }
+  const int w = view_->viewport()->width();
+  for (int r : {old, row})
+    if (r >= top && r < top + shown)
+      view_->viewport()->update(0, (r - top) * row_height_, w, row_height_);
 }
 
 void ListingPanel::select_row(int row) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -35,8 +36,8 @@ class ListingModel : public QAbstractListModel {
   QVariant data(const QModelIndex& i, int role) const override;
 
   // The row of the block being executed (-1: none), shown with its own
-  // background.
-  void set_executing(int row);
+  // background; the panel tells the view. Returns the row before.
+  int set_executing(int row);
   int executing() const { return executing_; }
 
  private:
@@ -62,7 +63,10 @@ class ListingPanel : public QWidget {
 
   // Shows row (0-based) as the block being executed, kept in view; the
   // header shows the call chain (innermost first; empty outside calls).
-  void show_executing(int row, const std::vector<std::string>& chain);
+  // now: also when the row did not change, and without waiting for the
+  // interval between two pages.
+  void show_executing(int row, const std::vector<std::string>& chain, bool now = false);
+  static constexpr int jump_interval_ms = 250;
   // Selects row and scrolls to it (a pick, go to line).
   void select_row(int row);
   int selected_row() const;
@@ -100,6 +104,8 @@ class ListingPanel : public QWidget {
   std::string path_;
   std::vector<std::string> chain_;
   int drag_from_x_ = -1, drag_from_width_ = 0;
+  QElapsedTimer last_jump_;
+  int row_height_ = 0;  // pixels, once the view has laid out its first row
 };
 
 // The grip at the panel's left edge, pixels.

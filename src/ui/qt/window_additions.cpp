@@ -294,12 +294,24 @@ void WindowAdditions::poll() {
       listing_->load(st_.run.current_file);
   }
   // The block being executed, while stepping or running (a redraw shows
-  // no block).
-  if (st_.run.running && !st_.run.redraw_mode) {
+  // no block); the last one once more at the end.
+  const bool ended = followed_run_ && !st_.run.running;
+  followed_run_ = st_.run.running && !st_.run.redraw_mode;
+  if (followed_run_ || ended) {
     const LineIndex& ix = listing_->model().lines();
-    if (ix.count() > 0)
+    if (ix.count() > 0) {
+      // The chain's text only when the calls changed.
+      bool same = shown_calls_.size() == st_.calls.size();
+      for (std::size_t i = 0; same && i < st_.calls.size(); ++i)
+        same = shown_calls_[i].call_offset == st_.calls[i].call_offset &&
+               shown_calls_[i].repetition == st_.calls[i].repetition;
+      if (!same) {
+        shown_calls_ = st_.calls;
+        shown_chain_ = call_chain();
+      }
       listing_->show_executing(static_cast<int>(ix.line_of(st_.stats.current_block_offset)),
-                               call_chain());
+                               ended ? std::vector<std::string>() : shown_chain_, ended);
+    }
   }
 }
 

@@ -13,14 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "ui/main_state.h"
 #include "ui/qt/file_watch.h"
 #include "ui/qt/overlays.h"
 #include "ui/qt/view_gestures.h"
 #include "ui/run_progress.h"
-
-namespace kolvex {
-struct MainState;
-}
 
 namespace kolvex::qt {
 
@@ -80,6 +77,10 @@ class WindowAdditions : public QObject {
   QElapsedTimer run_clock_;
   bool run_seen_ = false;
   std::string legend_key_;
+  bool followed_run_ = false;
+  // The calls the listing's header shows, and their text.
+  std::vector<MainState::CallFrame> shown_calls_;
+  std::vector<std::string> shown_chain_;
   bool reload_pending_ = false;
   bool new_file_ = false;  // opened, not yet fitted
 };
