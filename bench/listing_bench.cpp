@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   std::vector<double> jumps;
   QScrollBar* bar = listing.view()->verticalScrollBar();
   for (int k = 0; k < 200; ++k) {
-    const int to = static_cast<int>(static_cast<long long>(bar->maximum()) * ((k * 37) % 200) / 199);
+    const int to =
+        static_cast<int>(static_cast<long long>(bar->maximum()) * ((k * 37) % 200) / 199);
     jumps.push_back(seconds_of([&] {
       bar->setValue(to);
       listing.view()->viewport()->repaint();

@@ -94,7 +94,7 @@ TEST(ToolLegend, ColoursFollowTheOrderOfToolChanges) {
   // Before any T the path takes colour 0, and so does the first tool (the
   // colour steps on from "none" at every change); T2 then takes colour 1
   // and T5, coming back, colour 2.
-  h.redraw("O1\nG90G01X10.F100\nT5\nX20.\nT2\nX30.\nT5\nX40.\nG00X0\nM30\n");
+  h.redraw("O1\nG01X10.F100\nT5\nX20.\nT2\nX30.\nT5\nX40.\nG00X0\nM30\n");
   const auto& c = h.st.settings.colors;
   const std::vector<ToolColour> got = tool_colours(h.st);
   ASSERT_EQ(got.size(), 4u);

@@ -21,15 +21,18 @@ std::vector<ToolColour> tool_colours(const MainState& st) {
   const auto& colors = c.settings.colors;
   std::string last_tool;
   int last_index = -2;
-  c.segment_observer = [&](const SegmentRecord&) {
+  c.segment_observer = [&](const SegmentRecord& s) {
     const int index = c.interp.tool_color_index;
+    const Color colour = colors[static_cast<std::size_t>(index < 0 ? 0 : index)];
+    // Feed moves in the tool's colour: rapid moves and fast feeds have
+    // colours of their own.
+    if (s.color != colour) return;
     std::string tool = ui.caption(Ctl::Label7);
     if (index == last_index && tool == last_tool) return;
     last_index = index;
     last_tool = tool;
     const std::size_t first = tool.find_first_not_of(' ');
     tool = first == std::string::npos ? "T" : tool.substr(first);
-    const Color colour = colors[static_cast<std::size_t>(index < 0 ? 0 : index)];
     for (const ToolColour& t : out)
       if (t.tool == tool && t.colour == colour) return;
     out.push_back({tool, colour});

@@ -1,5 +1,5 @@
-// Which colour is which tool: the tool words in the order they first draw,
-// each with the colour its feed moves take. The colour steps on by one at
+// Which colour is which tool: the tool words in the order they first draw
+// a feed move, each with the colour its feed moves take. The colour steps on by one at
 // every tool change (ten colours, then round again) while "ﾂｰﾙ交換で色変更"
 // is checked, so it depends on the program's order of tools, not on their
 // numbers; a headless run of the program tells it.

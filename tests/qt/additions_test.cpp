@@ -551,8 +551,7 @@ TEST(Progress, ARunLongerThanASecondShowsItsLineAndIsClearedAtItsEnd) {
 }
 
 TEST(Legend, TheMenuShowsWhichColourIsWhichTool) {
-  const std::string nc =
-      write_bytes("legend.nc", "O1\nT3\nG90G01X10.F100\nT7\nX20.\nT3\nX30.\nM30\n");
+  const std::string nc = write_bytes("legend.nc", "O1\nT3\nG01X10.F100\nT7\nX20.\nT3\nX30.\nM30\n");
   TestWindow t(std::string(test::default_ini), nc);
   qt::ToolLegend* l = t.window->additions().legend();
   EXPECT_FALSE(l->isVisible());
@@ -571,7 +570,7 @@ TEST(Legend, TheMenuShowsWhichColourIsWhichTool) {
   t.window->additions().set_listing_visible(true);
   EXPECT_LT(l->geometry().right(), listing(t).geometry().left());
   // another file: the legend follows its drawing
-  picture1_drop(t.st(), {write_bytes("legend2.nc", "O1\nT9\nG90G01X10.F100\nM30\n")});
+  picture1_drop(t.st(), {write_bytes("legend2.nc", "O1\nT9\nG01X10.F100\nM30\n")});
   ASSERT_TRUE(QTest::qWaitFor([&] { return l->entries().size() == 1; }, 1000));
   EXPECT_EQ(l->entries()[0].tool, "T 09");
   ASSERT_TRUE(menu_entry(t, QStringLiteral("ShowLegend")));

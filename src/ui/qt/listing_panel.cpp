@@ -64,6 +64,13 @@ int ListingModel::set_executing(int row) {
 ListingPanel::ListingPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Listing"));
   setAccessibleName(QStringLiteral("プログラム"));
+  // Its own colours: the window's background is the canvas's colour.
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(224, 224, 224));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  pal.setColor(QPalette::Base, Qt::white);
+  pal.setColor(QPalette::Text, Qt::black);
+  setPalette(pal);
   setAutoFillBackground(true);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(listing_grip, 0, 0, 0);
