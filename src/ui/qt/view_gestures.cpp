@@ -7,6 +7,7 @@
 #include "interpreter/runner.h"
 #include "ui/main_state.h"
 #include "ui/qt/canvas.h"
+#include "ui/run_commands.h"
 #include "view/axis_indicator.h"
 #include "view/projection.h"
 #include "view/wheel_zoom.h"

@@ -12,6 +12,7 @@
 #include "ui/qt/form1.h"
 #include "ui/qt/listing_panel.h"
 #include "ui/qt/window.h"
+#include "ui/run_commands.h"
 #include "ui/startup.h"
 #include "view/layout.h"
 #include "view/line_segments.h"
