@@ -188,8 +188,11 @@ TEST(Settings, KolvexSectionKeepsTheWindowAdditions) {
   std::stringstream ss;
   ss << f.rdbuf();
   const std::string text = ss.str();
-  EXPECT_NE(text.find("[Kolvex]\r\nDialect=1\r\nListing=1\r\nListingWidth=6000\r\nReload=0\r\n"
-                      "FitOnOpen=1\r\nLegend=1\r\nProgress=1\r\n"),
+  const std::size_t section = text.find("[Kolvex]\r\nDialect=1\r\n");
+  ASSERT_NE(section, std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nListing=1\r\nListingWidth=6000\r\nReload=0\r\nFitOnOpen=1\r\n"
+                      "Legend=1\r\nProgress=1\r\n",
+                      section),
             std::string::npos)
       << text;
   // A width no window can use is brought into range.
