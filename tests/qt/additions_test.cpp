@@ -171,6 +171,8 @@ TEST(Listing, APickSelectsTheLineAndALineClickHighlightsItsSegments) {
   TestWindow::settle();
   // the second repetition's X move, drawn by line 5
   QTest::mouseClick(t.form().canvas(), Qt::LeftButton, Qt::NoModifier, at_mm(30, 10));
+  // the pick's answer comes from its thread through the event loop
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !t.window->pick_in_progress(); }, 10000));
   TestWindow::settle();
   EXPECT_EQ(listing(t).selected_row(), 4);
   EXPECT_EQ(t.form().canvas()->highlight().size(), 1u);  // the pick: one execution
