@@ -67,17 +67,6 @@ std::string quoted(const std::string& s) {
   return out;
 }
 
-const char* style_name(LineStyle s) {
-  switch (s) {
-    case LineStyle::dot:
-      return "dot";
-    case LineStyle::dashdotdot:
-      return "dashdotdot";
-    default:
-      return "solid";
-  }
-}
-
 // A headless run of one file; ui is the plain recorder or the SVG canvas.
 struct Run {
   explicit Run(HeadlessPlatform& p) : ui(p) {}
@@ -132,7 +121,7 @@ int trace(const RunOptions& o, const std::string& file, std::ostream& out, std::
     buf += ' ';
     buf += std::to_string(s.color);
     buf += ' ';
-    buf += style_name(s.style);
+    buf += line_style_name(s.style);
     buf += ' ';
     buf += std::to_string(s.width);
     buf += '\n';

@@ -7,9 +7,7 @@
 
 namespace kolvex {
 
-namespace {
-
-const char* style_word(LineStyle s) {
+const char* line_style_name(LineStyle s) {
   switch (s) {
     case LineStyle::dot:
       return "dot";
@@ -19,6 +17,8 @@ const char* style_word(LineStyle s) {
       return "solid";
   }
 }
+
+namespace {
 
 // "x", "xy", "z", ...; "-" for no axis.
 std::string axes_word(std::uint8_t axes) {
@@ -97,7 +97,7 @@ void MoveTrace::block(const BlockPlace& place) {
 void MoveTrace::pen(const Pen& pen) {
   start("pen");
   out_ += ' ';
-  out_ += style_word(pen.style);
+  out_ += line_style_name(pen.style);
   out_ += ' ';
   out_ += std::to_string(pen.width);
   out_ += ' ';

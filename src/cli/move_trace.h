@@ -19,6 +19,10 @@
 
 namespace kolvex {
 
+// The name of a line style in both kinds of trace record (`seg` and
+// `move pen`): "solid", "dot", "dashdotdot".
+const char* line_style_name(LineStyle s);
+
 class MoveTrace : public PathSinkRelay {
  public:
   // Records go to out; spill runs after each one (to write out a full

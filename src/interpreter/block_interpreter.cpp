@@ -91,6 +91,13 @@ bool checked(const MainState& st, Ctl c) {
   return st.ui.check_value(c) == 1;
 }
 
+// Whether the block display and the status labels follow every block:
+// not while drawing without waits (unless single-stepping), never in a
+// redraw.
+bool shows_block(const MainState& st) {
+  return (!checked(st, Ctl::Check2) || checked(st, Ctl::Check1)) && !st.run.redraw_mode;
+}
+
 // G50 on a lathe: the block's position becomes the current position.
 void lathe_coordinate_setting(MainState& st, const BlockWords& w) {
   InterpState& s = st.interp;
@@ -173,6 +180,35 @@ void canned_cycle_codes(MainState& st, const Block& b, const BlockWords& w) {
 
 }  // namespace
 
+bool block_begin(MainState& st, std::string_view text) {
+  st.ui.pump_events();
+  if (st.run.stop_requested) return false;
+  ++st.stats.block_executions;
+  st.path->block({st.stats.current_block_offset, st.calls.data(), st.calls.size()});
+  if (shows_block(st)) st.ui.set_caption(Ctl::Label4, block_display(text));
+  return true;
+}
+
+void block_end(MainState& st) {
+  if (shows_block(st)) status_draw(st);
+  if (!checked(st, Ctl::Check2) && !st.run.redraw_mode) {
+    double ms = std::nearbyint(st.settings.draw_wait_ms);
+    if (ms > 0) st.ui.sleep_ms(ms > 2147483647.0 ? 2147483647 : static_cast<int>(ms));
+  }
+  if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
+}
+
+void tool_change(MainState& st, double tool) {
+  InterpState& s = st.interp;
+  st.path->tool_change(tool);
+  charge_tool_change(st);
+  ++st.stats.tool_changes;
+  if (checked(st, Ctl::Check4)) {
+    s.tool_color_index += 1;
+    if (s.tool_color_index >= 10) s.tool_color_index = 0;
+  }
+}
+
 void block_interpret(MainState& st, std::string_view text) {
   block_interpret(st, Block(text));
 }
@@ -187,17 +223,8 @@ void block_interpret(MainState& st, const Block& block) {
   InterpState& s = st.interp;
   const Settings& set = st.settings;
 
-  // 1. events, stop
-  ui.pump_events();
-  if (st.run.stop_requested) return;
-  ++st.stats.block_executions;
-  st.path->block({st.stats.current_block_offset, st.calls.data(), st.calls.size()});
-
-  // 2. block display
-  auto shows_block = [&] {
-    return (!checked(st, Ctl::Check2) || checked(st, Ctl::Check1)) && !st.run.redraw_mode;
-  };
-  if (shows_block()) ui.set_caption(Ctl::Label4, block_display(text));
+  // 1. events, stop; 2. block display
+  if (!block_begin(st, text)) return;
 
   // 3. words
   int cycle_step = 0;
@@ -235,13 +262,7 @@ void block_interpret(MainState& st, const Block& block) {
   // 9. tool
   if (w.T.nonzero()) {
     ui.set_caption(Ctl::Label7, " T " + format_fixed(w.T.value, 0, 2));
-    st.path->tool_change(w.T.value);
-    charge_tool_change(st);
-    ++st.stats.tool_changes;
-    if (checked(st, Ctl::Check4)) {
-      s.tool_color_index += 1;
-      if (s.tool_color_index >= 10) s.tool_color_index = 0;
-    }
+    tool_change(st, w.T.value);
   }
   // 10. status words
   if (w.D.nonzero()) ui.set_caption(Ctl::Label8, " D " + format_fixed(w.D.value, 0, 2));
@@ -284,12 +305,7 @@ void block_interpret(MainState& st, const Block& block) {
     }
     motion = true;
     // 13. the block tail
-    if (shows_block()) status_draw(st);
-    if (!checked(st, Ctl::Check2) && !st.run.redraw_mode) {
-      double ms = std::nearbyint(set.draw_wait_ms);
-      if (ms > 0) ui.sleep_ms(ms > 2147483647.0 ? 2147483647 : static_cast<int>(ms));
-    }
-    if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
+    block_end(st);
     if (is_lathe(set) && s.lathe_cycle != 0) {
       ++cycle_step;
       if (cycle_step <= 3) continue;

@@ -23,6 +23,17 @@ void block_interpret(MainState& st, std::string_view block);
 // has looked into it (M30, M98P) does not prepare it twice.
 void block_interpret(MainState& st, const Block& block);
 
+// What every reading of programs does around a block. Before it: the
+// events, the stop, the count of executions, the block's place for the
+// path sink and the block display; false when the run is stopped. After
+// it: the status labels, the draw wait and the single step.
+bool block_begin(MainState& st, std::string_view text);
+void block_end(MainState& st);
+
+// A tool change as every reading charges and draws it: the path sink,
+// the tool change time, the count and the next tool colour.
+void tool_change(MainState& st, double tool);
+
 // Applied before the first block of every run.
 void start_of_run_reset(MainState& st);
 

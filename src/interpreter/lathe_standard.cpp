@@ -11,6 +11,8 @@
 #include "interpreter/lathe_cycles_standard.h"
 #include "interpreter/motion.h"
 #include "interpreter/runner.h"
+#include "interpreter/standard_block.h"
+#include "interpreter/standard_modal.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
 
@@ -66,7 +68,7 @@ void lathe_standard_charge(MainState& st, double len) {
   }
   double per_rev = 0;
   if (L.surface_speed) {
-    const double v = L.spindle * (L.inch ? 0.3048 : 1);  // G20: feet per minute
+    const double v = L.spindle * (st.interp.standard.inch ? 0.3048 : 1);  // G20: feet per minute
     if (!(v > 0)) return;
     per_rev = mean_minutes_per_rev(-s.start_pos[0] / 1000, -s.end_pos[0] / 1000, v, L.speed_clamp);
   } else {
@@ -80,11 +82,6 @@ namespace {
 
 bool checked(const MainState& st, Ctl c) {
   return st.ui.check_value(c) == 1;
-}
-
-void note(MainState& st, Severity sev, const char* code, const std::string& message,
-          std::string_view block) {
-  st.findings.add(st.stats.current_block_offset, sev, code, message, block);
 }
 
 // Where the number of the first `letter` outside the comment starts, or
@@ -147,79 +144,47 @@ std::vector<double> g_values(std::string_view t) {
   return out;
 }
 
-std::string g_text(double v) {
-  return "G" + format_general(v, 6);
-}
-
 // What the G codes of a block ask for besides the modal state.
 struct Codes {
   int motion = -1;  // the group-01 code written, -1 none
-  bool dwell = false, reference = false, coordinates = false;
+  bool dwell = false, reference = false, second_reference = false, coordinates = false;
   int cycle = 0;  // 70..76
-  bool unsupported_cycle = false;
 };
 
+// The block's G codes sorted by the shared modal-group logic, then the
+// lathe's own groups applied: 02 surface speed, 05 feed mode, 07 tool
+// nose radius compensation, 16 the plane (the lathe draws in G18).
 Codes read_g_codes(MainState& st, const Block& block) {
   LatheStandardState& L = st.lathe_standard;
+  const std::vector<double> g = g_values(block.text());
+  BlockCodes bc;
+  sort_g_codes(st, g.data(), static_cast<int>(g.size()), Machine::lathe, bc);
+  apply_unit_codes(st, bc);
   Codes c;
-  int seen[32] = {};
-  bool conflict_noted = false;
-  for (double v : g_values(block.text())) {
+  if (bc.in_group[1]) c.motion = bc.group[1].whole;
+  if (bc.in_group[2]) L.surface_speed = bc.group[2].whole == 96;
+  if (bc.in_group[5]) L.per_minute = bc.group[5].whole == 98;
+  if (bc.in_group[7]) {
+    const int comp = bc.group[7].whole;
+    if (comp != 40 && L.cutter_comp == 40)
+      standard_note(st, Severity::info, "comp-not-drawn",
+                    "刃先R補正 (G41/G42) は描画されません（プログラム経路を描きます）");
+    L.cutter_comp = comp;
+  }
+  if (bc.in_group[16] && bc.group[16].whole != 18)
+    standard_note(st, Severity::info, "lathe-plane",
+                  "旋盤は G18 (Z-X 平面) で描きます (G" + std::to_string(bc.group[16].whole) +
+                      " の平面では描きません)");
+  c.dwell = bc.one_shot[4];
+  c.reference = bc.one_shot[28] || bc.one_shot[30];
+  c.second_reference = bc.one_shot[30] && !bc.one_shot[28];
+  c.coordinates = bc.one_shot[50];
+  // The last cycle code written counts.
+  for (auto v = g.rbegin(); v != g.rend() && c.cycle == 0; ++v) {
     GNumber n;
-    const GCodeInfo* info = g_number_of(v, n) ? find_g_code(Machine::lathe, n) : nullptr;
-    if (!info) {
-      note(st, Severity::warning, "unknown-g", "未定義のGコード " + g_text(v) + " は無視します",
-           block.text());
-      continue;
-    }
-    if (info->group > 0 && info->group < 32) {
-      if (seen[info->group] != 0 && !conflict_noted) {
-        note(st, Severity::warning, "modal-conflict",
-             "同じグループのGコードが1ブロックに複数あります（後のものが有効）", block.text());
-        conflict_noted = true;
-      }
-      seen[info->group] = 1;
-    }
-    if (!info->standard) {
-      note(st, Severity::warning, "undrawn-g",
-           "Gコード " + g_text(v) + " は制御装置どおりには描画されません", block.text());
-      continue;
-    }
-    const int g = n.whole;
-    switch (info->group) {
-      case 1:
-        c.motion = g;
-        break;
-      case 2:
-        L.surface_speed = g == 96;
-        break;
-      case 5:
-        L.per_minute = g == 98;
-        break;
-      case 6:
-        L.inch = g == 20;
-        break;
-      case 7:
-        if (g != 40 && L.cutter_comp == 40)
-          note(st, Severity::info, "comp-not-drawn",
-               "刃先R補正 (G41/G42) は描画されません（プログラム経路を描きます）", block.text());
-        L.cutter_comp = g;
-        break;
-      case 0:
-        if (g == 4) c.dwell = true;
-        if (g == 28 || g == 30) c.reference = true;
-        if (g == 50) c.coordinates = true;
-        if (g >= 70 && g <= 76) c.cycle = g;
-        break;
-      case 16:
-        if (g != 18)
-          note(st, Severity::info, "lathe-plane",
-               "旋盤は G18 (Z-X 平面) で描きます (" + g_text(v) + " の平面では描きません)",
-               block.text());
-        break;
-      default:
-        break;  // G67, G80: nothing to draw or cancel
-    }
+    if (g_number_of(*v, n) && n.tenth == 0 && n.whole >= 70 && n.whole <= 76 &&
+        bc.one_shot[n.whole])
+      c.cycle = n.whole;
   }
   return c;
 }
@@ -277,16 +242,17 @@ bool arc_centre(const LathePoint& a, const LathePoint& b, double r, bool clockwi
 // An arc of the block: its centre from R or from I (radius) and K.
 bool block_arc(MainState& st, const Block& b, const LathePoint& from, const LathePoint& to,
                bool clockwise, LathePoint& centre) {
-  const bool inch = st.lathe_standard.inch;
+  const bool inch = st.interp.standard.inch;
   const Word r = dimension(b, 'R', inch), i = dimension(b, 'I', inch), k = dimension(b, 'K', inch);
   if (r.given) {
     if (arc_centre(from, to, r.value, clockwise, centre)) return true;
-    note(st, Severity::error, "arc-radius", "円弧の半径 R が始点と終点の距離に足りません",
-         b.text());
+    standard_note(st, Severity::error, "arc-radius", "円弧の半径 R が始点と終点の距離に足りません",
+                  b.text());
     return false;
   }
   if (!i.given && !k.given) {
-    note(st, Severity::error, "arc-radius", "円弧の中心 (I, K) も半径 R もありません", b.text());
+    standard_note(st, Severity::error, "arc-radius", "円弧の中心 (I, K) も半径 R もありません",
+                  b.text());
     return false;
   }
   centre = {from.x + i.val(), from.z + k.val()};
@@ -308,7 +274,7 @@ double feed_per_minute(const MainState& st, double feed) {
   double rpm = L.spindle;
   if (L.surface_speed) {
     const double r = std::fabs(st.interp.start_pos[0]) / 1000;
-    const double v = L.spindle * (L.inch ? 0.3048 : 1);
+    const double v = L.spindle * (st.interp.standard.inch ? 0.3048 : 1);
     rpm = r > 0 ? 1000 * v / (2 * PI * r) : L.speed_clamp;
     if (L.speed_clamp > 0 && rpm > L.speed_clamp) rpm = L.speed_clamp;
   }
@@ -433,10 +399,10 @@ bool find_range(MainState& st, const Block& block, double p, double q, bool afte
       if (e->line_start >= first->line_start) last = e;
   }
   if (first && last) return true;
-  note(st, Severity::error, "cycle-sequence",
-       std::string("輪郭のシーケンス番号 N") + format_general(first ? q : p, 10) +
-           " が見つかりません",
-       block.text());
+  standard_note(st, Severity::error, "cycle-sequence",
+                std::string("輪郭のシーケンス番号 N") + format_general(first ? q : p, 10) +
+                    " が見つかりません",
+                block.text());
   return false;
 }
 
@@ -461,7 +427,7 @@ bool read_contour(MainState& st, const Block& block, const LatheStandardState::N
       GNumber n;
       if (g_number_of(v, n) && n.tenth == 0 && n.whole <= 3) mode = n.whole;
     }
-    const Axes a = read_axes(b, L.inch);
+    const Axes a = read_axes(b, st.interp.standard.inch);
     if (start == first.line_start) p_axes = (a.x() ? 1u : 0u) | (a.z() ? 2u : 0u);
     if (a.any()) {
       const LathePoint to = target(st, a, at);
@@ -477,7 +443,8 @@ bool read_contour(MainState& st, const Block& block, const LatheStandardState::N
   }
   st.file.set_position(saved);
   if (out.empty() && ok) {
-    note(st, Severity::error, "cycle-contour", "輪郭のブロックに移動がありません", block.text());
+    standard_note(st, Severity::error, "cycle-contour", "輪郭のブロックに移動がありません",
+                  block.text());
     ok = false;
   }
   return ok;
@@ -485,19 +452,19 @@ bool read_contour(MainState& st, const Block& block, const LatheStandardState::N
 
 void check_start_point(MainState& st, const Block& block) {
   if (!st.lathe_standard.positioned)
-    note(st, Severity::warning, "cycle-start",
-         "サイクルの前に開始点への移動がありません (現在位置から描きます)", block.text());
+    standard_note(st, Severity::warning, "cycle-start",
+                  "サイクルの前に開始点への移動がありません (現在位置から描きます)", block.text());
 }
 
 void report_failure(MainState& st, const Block& block, const CycleResult& r) {
-  note(st, Severity::error, r.error_code.c_str(), r.message, block.text());
+  standard_note(st, Severity::error, r.error_code.c_str(), r.message, block.text());
 }
 
 // G71, G72, G73: the first block keeps its words, the second (with P and
 // Q) cuts and goes on after block N Q.
 void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
   LatheStandardState& L = st.lathe_standard;
-  const bool inch = L.inch;
+  const bool inch = st.interp.standard.inch;
   const Word p = written(block, 'P'), q = written(block, 'Q');
   if (!p.given && !q.given) {
     if (g == 73) {
@@ -551,10 +518,10 @@ void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
       r.message = g == 71 ? "ブロックPに X (U) がありません" : "ブロックPに Z (W) がありません";
     } else {
       // The one-block form writes the depth as D, in least increments.
-      const Word depth = dimension(block, 'D', L.inch);
+      const Word depth = dimension(block, 'D', st.interp.standard.inch);
       if (!L.rough_given && !depth.given)
-        note(st, Severity::warning, "cycle-words", "切込み量と逃げ量のブロックがありません",
-             block.text());
+        standard_note(st, Severity::warning, "cycle-words",
+                      "切込み量と逃げ量のブロックがありません", block.text());
       StockRemoval sr;
       sr.depth = depth.given ? depth.value : L.rough_depth;
       sr.retract = L.rough_retract;
@@ -577,12 +544,13 @@ void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
 void finishing_cycle(MainState& st, const Block& block) {
   LatheStandardState& L = st.lathe_standard;
   if (L.finishing) {
-    note(st, Severity::error, "cycle-contour", "G70 の輪郭の中に G70 があります", block.text());
+    standard_note(st, Severity::error, "cycle-contour", "G70 の輪郭の中に G70 があります",
+                  block.text());
     return;
   }
   const Word p = written(block, 'P'), q = written(block, 'Q');
   if (!p.given || !q.given) {
-    note(st, Severity::error, "cycle-sequence", "G70 に P と Q が必要です", block.text());
+    standard_note(st, Severity::error, "cycle-sequence", "G70 に P と Q が必要です", block.text());
     return;
   }
   const LatheStandardState::NLine *first, *last;
@@ -590,8 +558,8 @@ void finishing_cycle(MainState& st, const Block& block) {
   const bool roughed = std::find(L.roughed.begin(), L.roughed.end(),
                                  std::make_pair(p.val(), q.val())) != L.roughed.end();
   if (!roughed)
-    note(st, Severity::warning, "g70-without-roughing",
-         "G70 の前に同じ P Q の荒削りサイクルがありません", block.text());
+    standard_note(st, Severity::warning, "g70-without-roughing",
+                  "G70 の前に同じ P Q の荒削りサイクルがありません", block.text());
   check_start_point(st, block);
   const LathePoint start = current(st);
   const std::size_t saved = st.file.position(), saved_offset = st.stats.current_block_offset;
@@ -610,6 +578,7 @@ void finishing_cycle(MainState& st, const Block& block) {
   L.finishing = false;
   st.file.set_position(saved);
   st.stats.current_block_offset = saved_offset;
+  st.interp.standard.block = block.text();  // the contour's lines are gone
   if (st.run.stop_requested) return;
   // The return to the start point belongs to the G70 block again.
   st.path->block({saved_offset, st.calls.data(), st.calls.size()});
@@ -618,7 +587,7 @@ void finishing_cycle(MainState& st, const Block& block) {
 
 void peck_or_thread_cycle(MainState& st, const Block& block, int g, const Axes& a) {
   LatheStandardState& L = st.lathe_standard;
-  const bool inch = L.inch;
+  const bool inch = st.interp.standard.inch;
   if (!a.any()) {  // the first block
     if (g == 76) {
       const Word p = written(block, 'P');
@@ -683,7 +652,7 @@ void single_cycle(MainState& st, const Axes& a, const Block& block) {
   // U and W count from the start point, not from the previous end point.
   L.cycle_x = a.U.given ? s0.x + radius_of(st, a.U.value) : e.x;
   L.cycle_z = a.W.given ? s0.z + a.W.value : e.z;
-  const Word r = dimension(block, 'R', L.inch);
+  const Word r = dimension(block, 'R', st.interp.standard.inch);
   if (r.given) L.cycle_r = r.value;
   const double x = L.cycle_x, z = L.cycle_z, t = L.cycle_r;
   std::vector<LathePass> passes;
@@ -724,13 +693,12 @@ void coordinate_setting(MainState& st, const Axes& a) {
   st.lathe_standard.positioned = true;
 }
 
-// G28: through the intermediate point to the reference point, the named
-// axes only.
-void reference_return(MainState& st, const Axes& a) {
+// G28 / G30: through the intermediate point to the (second) reference
+// point, the named axes only.
+void reference_return(MainState& st, const Axes& a, const std::array<double, 3>& ref) {
   if (!a.any()) return;
   const LathePoint from = current(st);
   const LathePoint via = target(st, a, from);
-  const auto& ref = st.settings.reference_point;
   LathePoint home = via;
   if (a.x()) home.x = 1000 * ref[0];
   if (a.z()) home.z = 1000 * ref[2];
@@ -740,7 +708,6 @@ void reference_return(MainState& st, const Axes& a) {
 
 void tool_word(MainState& st, const Block& block, const Word& t) {
   LatheStandardState& L = st.lathe_standard;
-  InterpState& s = st.interp;
   Platform& ui = st.ui;
   const long long v = std::fabs(t.value) < 1e9 ? std::llround(std::fabs(t.value)) : 0;
   const int tool = static_cast<int>(v / 100 % 100), offset = static_cast<int>(v % 100);
@@ -749,8 +716,8 @@ void tool_word(MainState& st, const Block& block, const Word& t) {
   ui.set_caption(Ctl::Label7, std::string(" T ") + shown);
   if (tool == 0) {
     if (offset != 0 && L.tool <= 0)
-      note(st, Severity::warning, "t-offset-without-tool",
-           "工具番号のない補正番号の指令です (工具が選ばれていません)", block.text());
+      standard_note(st, Severity::warning, "t-offset-without-tool",
+                    "工具番号のない補正番号の指令です (工具が選ばれていません)", block.text());
     return;
   }
   if (tool == L.tool) return;  // an offset change or cancel of the tool in place
@@ -759,13 +726,7 @@ void tool_word(MainState& st, const Block& block, const Word& t) {
     step_wait(st);
   }
   L.tool = tool;
-  st.path->tool_change(tool);
-  charge_tool_change(st);
-  ++st.stats.tool_changes;
-  if (checked(st, Ctl::Check4)) {
-    s.tool_color_index += 1;
-    if (s.tool_color_index >= 10) s.tool_color_index = 0;
-  }
+  tool_change(st, tool);
 }
 
 }  // namespace
@@ -775,16 +736,9 @@ void lathe_standard_block(MainState& st, const Block& block) {
   Platform& ui = st.ui;
   InterpState& s = st.interp;
   LatheStandardState& L = st.lathe_standard;
-  const Settings& set = st.settings;
 
-  ui.pump_events();
-  if (st.run.stop_requested) return;
-  ++st.stats.block_executions;
-  st.path->block({st.stats.current_block_offset, st.calls.data(), st.calls.size()});
-  auto shows_block = [&] {
-    return (!checked(st, Ctl::Check2) || checked(st, Ctl::Check1)) && !st.run.redraw_mode;
-  };
-  if (shows_block()) ui.set_caption(Ctl::Label4, block_display(text));
+  s.standard.block = text;
+  if (!block_begin(st, text)) return;
 
   const Codes c = read_g_codes(st, block);
   if (c.motion >= 0) {
@@ -797,7 +751,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
 
   const Word f = written(block, 'F');
   if (f.nonzero()) {
-    L.feed = L.inch ? f.value * 25.4 : f.value;
+    L.feed = st.interp.standard.inch ? f.value * 25.4 : f.value;
     ui.set_caption(Ctl::Label10, " F " + format_general(f.value, 6));
   }
   const Word sw = written(block, 'S');
@@ -817,7 +771,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
   // (the D of a cycle is its depth, no offset number)
   if (d.nonzero() && c.cycle == 0) ui.set_caption(Ctl::Label8, " D " + format_fixed(d.value, 0, 2));
 
-  const Axes a = read_axes(block, L.inch);
+  const Axes a = read_axes(block, st.interp.standard.inch);
   if (c.dwell) {
     // P in milliseconds as written; X or U in seconds (X2. and X2000 alike).
     const Word p = written(block, 'P');
@@ -828,7 +782,9 @@ void lathe_standard_block(MainState& st, const Block& block) {
   } else if (c.coordinates) {
     if (a.any()) coordinate_setting(st, a);
   } else if (c.reference) {
-    reference_return(st, a);
+    reference_return(
+        st, a,
+        c.second_reference ? st.settings.second_reference_point : st.settings.reference_point);
   } else if (c.cycle == 70) {
     finishing_cycle(st, block);
   } else if (c.cycle >= 71 && c.cycle <= 73) {
@@ -851,13 +807,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
       emit(st, m, L.feed);
     }
   }
-
-  if (shows_block()) status_draw(st);
-  if (!checked(st, Ctl::Check2) && !st.run.redraw_mode) {
-    const double ms = std::nearbyint(set.draw_wait_ms);
-    if (ms > 0) ui.sleep_ms(ms > 2147483647.0 ? 2147483647 : static_cast<int>(ms));
-  }
-  if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
+  block_end(st);
 }
 
 }  // namespace kolvex

@@ -1,5 +1,5 @@
 // The modal state that only the standard reading of a lathe keeps: the
-// group-01 code in force (including the single cycles), units, feed and
+// group-01 code in force (including the single cycles), feed and
 // spindle modes, the tool and its offset, the words of the single and
 // multiple repetitive cycles, and the sequence-number index the cycles
 // read their contours through. Reset at the start of every run; the
@@ -16,7 +16,6 @@ namespace kolvex {
 
 struct LatheStandardState {
   int motion = 0;              // 0 1 2 3 32, or the single cycle 90 92 94
-  bool inch = false;           // G20
   bool per_minute = false;     // G98 (G99, per revolution, at the start)
   bool surface_speed = false;  // G96
   double feed = 0;             // F as written, in mm/min or mm/rev (inches converted)

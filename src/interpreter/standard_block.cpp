@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/number_text.h"
+#include "interpreter/block_interpreter.h"
 #include "interpreter/code_table.h"
 #include "interpreter/motion.h"
 #include "interpreter/runner.h"
@@ -23,7 +24,12 @@ bool standard_centre(const MainState& st) {
 
 void standard_note(MainState& st, Severity severity, std::string_view code,
                    std::string_view message) {
-  st.findings.add(st.stats.current_block_offset, severity, code, message, st.interp.standard.block);
+  standard_note(st, severity, code, message, st.interp.standard.block);
+}
+
+void standard_note(MainState& st, Severity severity, std::string_view code,
+                   std::string_view message, std::string_view block) {
+  st.findings.add(st.stats.current_block_offset, severity, code, message, block);
 }
 
 void standard_update_origin(MainState& st) {
@@ -48,13 +54,7 @@ bool checked(const MainState& st, Ctl c) {
 void apply_modal_codes(MainState& st, const BlockCodes& c) {
   InterpState& s = st.interp;
   StandardState& ss = s.standard;
-  if (c.in_group[6]) {
-    ss.inch = c.group[6].whole == 20;
-    if (ss.inch && !ss.inch_used)
-      standard_note(st, Severity::info, "inch-program",
-                    "インチ指令 (G20) のプログラムです（内部の値とレポートはミリメートル）");
-    ss.inch_used = ss.inch_used || ss.inch;
-  }
+  apply_unit_codes(st, c);
   if (c.in_group[5]) ss.feed_per_rev = c.group[5].whole == 95;
   if (c.in_group[2]) ss.plane = c.group[2].whole;
   if (c.in_group[3]) s.absolute_mode = c.group[3].whole == 90 ? 1 : 0;
@@ -102,13 +102,7 @@ void status_words(MainState& st, const WrittenBlock& w) {
   }
   if (w.given('T') && w['T'].value != 0) {
     ui.set_caption(Ctl::Label7, " T " + format_fixed(w['T'].value, 0, 2));
-    st.path->tool_change(w['T'].value);
-    charge_tool_change(st);
-    ++st.stats.tool_changes;
-    if (checked(st, Ctl::Check4)) {
-      s.tool_color_index += 1;
-      if (s.tool_color_index >= 10) s.tool_color_index = 0;
-    }
+    tool_change(st, w['T'].value);
   }
   if (w.given('D') && w['D'].value != 0)
     ui.set_caption(Ctl::Label8, " D " + format_fixed(w['D'].value, 0, 2));
@@ -221,35 +215,19 @@ void motion_stage(MainState& st, const WrittenBlock& w, const BlockCodes& c) {
 }  // namespace
 
 void standard_block_interpret(MainState& st, std::string_view text, const WrittenBlock& w) {
-  Platform& ui = st.ui;
-  InterpState& s = st.interp;
-  s.standard.block = text;
-
-  ui.pump_events();
-  if (st.run.stop_requested) return;
-  ++st.stats.block_executions;
-  st.path->block({st.stats.current_block_offset, st.calls.data(), st.calls.size()});
-  auto shows_block = [&] {
-    return (!checked(st, Ctl::Check2) || checked(st, Ctl::Check1)) && !st.run.redraw_mode;
-  };
-  if (shows_block()) ui.set_caption(Ctl::Label4, block_display(text));
+  st.interp.standard.block = text;
+  if (!block_begin(st, text)) return;
   if (w.given('T') && w['T'].value != 0 && checked(st, Ctl::Check3) && !st.run.redraw_mode) {
-    ui.set_caption(Ctl::Label4, block_display(text));
+    st.ui.set_caption(Ctl::Label4, block_display(text));
     step_wait(st);
   }
 
   BlockCodes codes;
-  sort_g_codes(st, w, Machine::centre, codes);
+  sort_g_codes(st, w.g.data(), w.g_count, Machine::centre, codes);
   apply_modal_codes(st, codes);
   status_words(st, w);
   motion_stage(st, w, codes);
-
-  if (shows_block()) status_draw(st);
-  if (!checked(st, Ctl::Check2) && !st.run.redraw_mode) {
-    double ms = std::nearbyint(st.settings.draw_wait_ms);
-    if (ms > 0) ui.sleep_ms(ms > 2147483647.0 ? 2147483647 : static_cast<int>(ms));
-  }
-  if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
+  block_end(st);
 }
 
 }  // namespace kolvex

@@ -11,7 +11,6 @@
 #pragma once
 
 #include "interpreter/code_table.h"
-#include "interpreter/standard_words.h"
 
 namespace kolvex {
 
@@ -24,8 +23,14 @@ struct BlockCodes {
   bool one_shot[100]{};  // by whole number: G04, G28, G30, G52, G53, G92, ...
 };
 
-// Sorts the block's G words; findings go on the block being read
+// Sorts the block's G words (their values as written, in block order) by
+// the code table of the machine kind; findings go on the block being read
 // (standard_note).
-void sort_g_codes(MainState& st, const WrittenBlock& w, Machine machine, BlockCodes& codes);
+void sort_g_codes(MainState& st, const double* g, int count, Machine machine, BlockCodes& codes);
+
+// Group 06, the same on both kinds: G20 inches, G21 millimetres. The
+// first G20 of a run is noted, and the report says the program is in
+// inches.
+void apply_unit_codes(MainState& st, const BlockCodes& codes);
 
 }  // namespace kolvex
