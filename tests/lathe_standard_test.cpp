@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
+#include "cli/cli.h"
 #include "harness.h"
 #include "view/pick.h"
 
@@ -288,6 +290,21 @@ TEST(LatheStandard, ReferenceReturn) {
   EXPECT_EQ(h.z(), 10000);
 }
 
+// G30 goes to the second reference point, G28 to the first.
+TEST(LatheStandard, SecondReferenceReturn) {
+  // (the lines go on the Kolvex section the fixture opens)
+  Lathe h("Ref2X=30\nRef2Z=50\n[Refpos]\nXpos=100\nZpos=200\n");
+  h.redraw("G00 X40. Z10.\nG30 U0 W0\n");
+  EXPECT_EQ(h.x(), 30000);
+  EXPECT_EQ(h.z(), 50000);
+  h.redraw("G00 X40. Z10.\nG30 W0\n");
+  EXPECT_EQ(h.x(), 20000);
+  EXPECT_EQ(h.z(), 50000);
+  h.redraw("G00 X40. Z10.\nG28 U0 W0\n");
+  EXPECT_EQ(h.x(), 100000);
+  EXPECT_EQ(h.z(), 200000);
+}
+
 // Every G code acts in its group; two of one group: the last counts.
 TEST(LatheStandard, ModalGroups) {
   Lathe h;
@@ -342,6 +359,31 @@ TEST(LatheStandard, InchWords) {
   h.redraw("G20\nG00 X2. Z1.\nW-5000\n");
   EXPECT_NEAR(h.x(), 25400, 1e-9);
   EXPECT_NEAR(h.z(), 25400 - 12700, 1e-9);
+}
+
+// G20 as on a machining centre: noted once, the position labels in inches
+// (X as the diameter shows it) while it is in force, millimetres again
+// after G21; the report says the program is in inches.
+TEST(LatheStandard, InchProgramIsNotedAndShownInInches) {
+  Lathe h;
+  h.redraw("G20\nG00 X2. Z1.\n");
+  EXPECT_TRUE(h.found("inch-program"));
+  EXPECT_TRUE(h.st.interp.standard.inch_used);
+  EXPECT_EQ(h.label(Ctl::Label1), " 1.0000 ");
+  EXPECT_EQ(h.label(Ctl::Label2), " 1.0000 ");
+  h.redraw("G20\nG00 X2. Z1.\nG21\n");
+  EXPECT_EQ(h.label(Ctl::Label1), " 25.400 ");
+  EXPECT_EQ(h.label(Ctl::Label2), " 25.400 ");
+  h.redraw("G21\nG00 X2. Z1.\n");
+  EXPECT_FALSE(h.found("inch-program"));
+
+  const std::string ini = test::write_file("lathe-inch.ini", standard_lathe);
+  const std::string nc = test::write_file("lathe-inch.nc", "G20\nG00 X2. Z1.\nM30\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(run_cli({"--report", "--ini", ini, nc}, out, err), 0);
+  EXPECT_NE(out.str().find("program units: inch (G20); the figures below are in mm"),
+            std::string::npos)
+      << out.str();
 }
 
 // A plain arc is drawn as the classic reading draws it.

@@ -102,6 +102,8 @@ TEST(StandardReading, ModalGroups) {
       {"two codes of group 01", "", "G01G00X1.\n", 1, 0, 0, 0, -1, "modal-conflict"},
       {"unknown code changes nothing", "", "G01X1.F100.\nG12X2.\n", 2, 0, 0, 2, -1, "unknown-g"},
       {"scaling is not drawn", "", "G51X0Y0P2\n", 0, 0, 0, 0, -1, "undrawn-g"},
+      {"an undrawn code conflicts in its group too", "", "G51G50X1.\n", 1, 0, 0, 0, -1,
+       "modal-conflict"},
       {"an unnamed axis keeps its position", "[Refpos]\nXpos=10\nYpos=20\nZpos=30\n",
        "G90G01Z-1.F100.\n", 10, 20, -1, 31, -1, ""},
   };
