@@ -13,6 +13,7 @@
 #include "interpreter/runner.h"
 #include "interpreter/standard_block.h"
 #include "interpreter/standard_modal.h"
+#include "interpreter/standard_words.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
 
@@ -730,6 +731,16 @@ void tool_word(MainState& st, const Block& block, const Word& t) {
 }
 
 }  // namespace
+
+bool lathe_standard_macro(MainState& st, const Block& block) {
+  WrittenBlock w;
+  read_written_block(block.text(), w);
+  if (!w.macro) return false;
+  st.interp.standard.block = block.text();
+  standard_note(st, Severity::warning, "macro", "マクロ文は実行されません");
+  st.ui.pump_events();
+  return true;
+}
 
 void lathe_standard_block(MainState& st, const Block& block) {
   const std::string_view text = block.text();

@@ -19,6 +19,11 @@ struct MainState;
 // Whether the standard lathe reading applies (a lathe, "標準").
 bool lathe_standard_active(const MainState& st);
 
+// A macro statement (#, [, IF, WHILE, GOTO, DO, END, G65/G66) is never
+// read as address words, a call in it never made: true for such a block,
+// which is passed over with a finding, as on a machining centre.
+bool lathe_standard_macro(MainState& st, const Block& block);
+
 // One block, in place of the classic block interpreter.
 void lathe_standard_block(MainState& st, const Block& block);
 

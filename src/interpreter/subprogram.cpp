@@ -3,6 +3,7 @@
 #include <string>
 
 #include "interpreter/block_interpreter.h"
+#include "interpreter/lathe_standard.h"
 #include "interpreter/runner.h"
 #include "ui/main_state.h"
 
@@ -86,6 +87,7 @@ void interpret_or_call(MainState& st, std::string_view block) {
 }
 
 void interpret_or_call(MainState& st, const Block& block) {
+  if (lathe_standard_active(st) && lathe_standard_macro(st, block)) return;
   if (block.has(Block::Code::M98P)) {
     const std::size_t saved = st.file.position();
     subprogram_call(st, block.text());
