@@ -198,6 +198,18 @@ void block_end(MainState& st) {
   if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
 }
 
+void tool_stop(MainState& st, std::string_view text) {
+  if (!checked(st, Ctl::Check3) || st.run.redraw_mode) return;
+  st.ui.set_caption(Ctl::Label4, block_display(text));
+  step_wait(st);
+}
+
+void show_spindle_speed(MainState& st, double s) {
+  const std::string shown = format_fixed(s, 0);
+  st.ui.set_caption(Ctl::Label9, " S " + shown);
+  st.interp.shown_spindle_speed = read_number(shown);
+}
+
 void tool_change(MainState& st, double tool) {
   InterpState& s = st.interp;
   st.path->tool_change(tool);
@@ -234,10 +246,7 @@ void block_interpret(MainState& st, const Block& block) {
   const Word raw_x = w.X;
 
   // 4. tool stop
-  if (w.T.nonzero() && checked(st, Ctl::Check3) && !st.run.redraw_mode) {
-    ui.set_caption(Ctl::Label4, block_display(text));
-    step_wait(st);
-  }
+  if (w.T.nonzero()) tool_stop(st, text);
 
   // 5. motion mode: only the first G word counts
   if (w.G.given && w.G.value < 4) {
@@ -266,11 +275,7 @@ void block_interpret(MainState& st, const Block& block) {
   }
   // 10. status words
   if (w.D.nonzero()) ui.set_caption(Ctl::Label8, " D " + format_fixed(w.D.value, 0, 2));
-  if (w.S.nonzero()) {
-    std::string shown = format_fixed(w.S.value, 0);
-    ui.set_caption(Ctl::Label9, " S " + shown);
-    s.shown_spindle_speed = read_number(shown);
-  }
+  if (w.S.nonzero()) show_spindle_speed(st, w.S.value);
   if (w.F.nonzero()) ui.set_caption(Ctl::Label10, " F " + format_fixed(w.F.value, 0, 1, true));
 
   // 11. coordinate setting and lathe modal codes

@@ -30,6 +30,14 @@ void block_interpret(MainState& st, const Block& block);
 bool block_begin(MainState& st, std::string_view text);
 void block_end(MainState& st);
 
+// The stop before a block with a tool word, when its check box is on: the block
+// shown, then a wait for the next step.
+void tool_stop(MainState& st, std::string_view text);
+
+// Label9 for the S word, and the spindle speed as shown there, which
+// the time of feeds per revolution uses.
+void show_spindle_speed(MainState& st, double s);
+
 // A tool change as every reading charges and draws it: the path sink,
 // the tool change time, the count and the next tool colour.
 void tool_change(MainState& st, double tool);

@@ -69,7 +69,7 @@ void lathe_standard_charge(MainState& st, double len) {
   }
   double per_rev = 0;
   if (L.surface_speed) {
-    const double v = L.spindle * (st.interp.standard.inch ? 0.3048 : 1);  // G20: feet per minute
+    const double v = metric_surface_speed(L.spindle, st.interp.standard.inch);
     if (!(v > 0)) return;
     per_rev = mean_minutes_per_rev(-s.start_pos[0] / 1000, -s.end_pos[0] / 1000, v, L.speed_clamp);
   } else {
@@ -122,7 +122,7 @@ Word written(const Block& b, char letter) {
 // without a point in 0.0001 inch.
 Word dimension(const Block& b, char letter, bool inch) {
   Word w = b.word_value(letter);
-  if (w.given && inch) w.value *= written_with_point(b.text(), letter) ? 25.4 : 2.54;
+  if (w.given && inch) w.value = inch_dimension(w.value, written_with_point(b.text(), letter));
   return w;
 }
 
@@ -275,7 +275,7 @@ double feed_per_minute(const MainState& st, double feed) {
   double rpm = L.spindle;
   if (L.surface_speed) {
     const double r = std::fabs(st.interp.start_pos[0]) / 1000;
-    const double v = L.spindle * (st.interp.standard.inch ? 0.3048 : 1);
+    const double v = metric_surface_speed(L.spindle, st.interp.standard.inch);
     rpm = r > 0 ? 1000 * v / (2 * PI * r) : L.speed_clamp;
     if (L.speed_clamp > 0 && rpm > L.speed_clamp) rpm = L.speed_clamp;
   }
@@ -722,10 +722,7 @@ void tool_word(MainState& st, const Block& block, const Word& t) {
     return;
   }
   if (tool == L.tool) return;  // an offset change or cancel of the tool in place
-  if (checked(st, Ctl::Check3) && !st.run.redraw_mode) {
-    ui.set_caption(Ctl::Label4, block_display(block.text()));
-    step_wait(st);
-  }
+  tool_stop(st, block.text());
   L.tool = tool;
   tool_change(st, tool);
 }
@@ -762,7 +759,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
 
   const Word f = written(block, 'F');
   if (f.nonzero()) {
-    L.feed = st.interp.standard.inch ? f.value * 25.4 : f.value;
+    L.feed = metric_feed(f.value, st.interp.standard.inch);
     ui.set_caption(Ctl::Label10, " F " + format_general(f.value, 6));
   }
   const Word sw = written(block, 'S');
@@ -771,9 +768,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
       L.speed_clamp = sw.value;
     } else if (sw.value != 0) {
       L.spindle = sw.value;
-      const std::string shown = format_fixed(sw.value, 0);
-      ui.set_caption(Ctl::Label9, " S " + shown);
-      s.shown_spindle_speed = read_number(shown);
+      show_spindle_speed(st, sw.value);
     }
   }
   const Word t = written(block, 'T');
@@ -788,8 +783,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
     const Word p = written(block, 'P');
     const Word x = block.word_value(block.word_value('X').given ? 'X' : 'U');
     if (p.given || x.given) st.path->dwell(p.given ? block.word_value('P').value : x.value);
-    const double seconds = p.given ? p.value / 1000 : x.val() / 1000;
-    s.machining_time += seconds / 60;
+    charge_dwell(st, p.given ? p.value : x.val());
   } else if (c.coordinates) {
     if (a.any()) coordinate_setting(st, a);
   } else if (c.reference) {

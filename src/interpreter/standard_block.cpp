@@ -47,10 +47,6 @@ void standard_update_origin(MainState& st) {
 
 namespace {
 
-bool checked(const MainState& st, Ctl c) {
-  return st.ui.check_value(c) == 1;
-}
-
 void apply_modal_codes(MainState& st, const BlockCodes& c) {
   InterpState& s = st.interp;
   StandardState& ss = s.standard;
@@ -96,7 +92,7 @@ void status_words(MainState& st, const WrittenBlock& w) {
   InterpState& s = st.interp;
   StandardState& ss = s.standard;
   if (w.given('F')) {
-    ss.feed = w['F'].value * (ss.inch ? 25.4 : 1);
+    ss.feed = metric_feed(w['F'].value, ss.inch);
     // As written: F1500. shows 1500, F0.15 (per revolution) 0.15.
     ui.set_caption(Ctl::Label10, " F " + format_general(w['F'].value, 7));
   }
@@ -108,9 +104,7 @@ void status_words(MainState& st, const WrittenBlock& w) {
     ui.set_caption(Ctl::Label8, " D " + format_fixed(w['D'].value, 0, 2));
   if (w.given('S')) {
     ss.spindle = w['S'].value;
-    std::string shown = format_fixed(ss.spindle, 0);
-    ui.set_caption(Ctl::Label9, " S " + shown);
-    s.shown_spindle_speed = read_number(shown);
+    show_spindle_speed(st, ss.spindle);
   }
 }
 
@@ -217,10 +211,7 @@ void motion_stage(MainState& st, const WrittenBlock& w, const BlockCodes& c) {
 void standard_block_interpret(MainState& st, std::string_view text, const WrittenBlock& w) {
   st.interp.standard.block = text;
   if (!block_begin(st, text)) return;
-  if (w.given('T') && w['T'].value != 0 && checked(st, Ctl::Check3) && !st.run.redraw_mode) {
-    st.ui.set_caption(Ctl::Label4, block_display(text));
-    step_wait(st);
-  }
+  if (w.given('T') && w['T'].value != 0) tool_stop(st, text);
 
   BlockCodes codes;
   sort_g_codes(st, w.g.data(), w.g_count, Machine::centre, codes);

@@ -108,8 +108,7 @@ void read_written_block(std::string_view t, WrittenBlock& out) {
 double dimension_units(const WrittenWord& w, bool inch) {
   if (!w.given) return 0;
   double v = w.point ? w.value * 1000.0 : w.value;
-  // An inch is 25400 units; its least increment of 0.0001 inch is 2.54.
-  if (inch) v *= w.point ? 25.4 : 2.54;
+  if (inch) v = inch_dimension(v, w.point);
   // A number too large for the arithmetic reads as 0, as elsewhere.
   return v - v == 0.0 ? v : 0.0;
 }

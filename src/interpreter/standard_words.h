@@ -56,4 +56,18 @@ void read_written_block(std::string_view text, WrittenBlock& out);
 // one it counts least increments (0.001 mm, or 0.0001 inch).
 double dimension_units(const WrittenWord& w, bool inch);
 
+// Units in G20, the same for both machine kinds: a dimension in program
+// units as read (a number with a point is 1000 units an inch, one without
+// a point counts 0.0001 inch) in metric program units, and a feed or a
+// surface speed as written in mm and m.
+inline double inch_dimension(double units, bool point) {
+  return units * (point ? 25.4 : 2.54);
+}
+inline double metric_feed(double f, bool inch) {
+  return inch ? f * 25.4 : f;
+}
+inline double metric_surface_speed(double v, bool inch) {
+  return v * (inch ? 0.3048 : 1);  // feet per minute
+}
+
 }  // namespace kolvex
