@@ -733,8 +733,7 @@ bool lathe_standard_macro(MainState& st, const Block& block) {
   WrittenBlock w;
   read_written_block(block.text(), w);
   if (!w.macro) return false;
-  st.interp.standard.block = block.text();
-  standard_note(st, Severity::warning, "macro", "マクロ文は実行されません");
+  standard_note(st, Severity::warning, "macro", "マクロ文は実行されません", block.text());
   st.ui.pump_events();
   return true;
 }
@@ -745,8 +744,13 @@ void lathe_standard_block(MainState& st, const Block& block) {
   InterpState& s = st.interp;
   LatheStandardState& L = st.lathe_standard;
 
+  // The findings of the block note its text; the line it lives in is the
+  // caller's, so the view ends with the block.
   s.standard.block = text;
-  if (!block_begin(st, text)) return;
+  if (!block_begin(st, text)) {
+    s.standard.block = {};
+    return;
+  }
 
   const Codes c = read_g_codes(st, block);
   if (c.motion >= 0) {
@@ -813,6 +817,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
     }
   }
   block_end(st);
+  s.standard.block = {};
 }
 
 }  // namespace kolvex
