@@ -36,7 +36,7 @@ std::optional<double> arc_cos(MainState& st, double x) {
   if (x == 1) return 0.0;
   if (x > 1) {
     st.stats.address_error_offsets.push_back(st.stats.current_block_offset);
-    st.ui.message_box("Address Error!");
+    st.path->message("Address Error!");
     return std::nullopt;
   }
   return std::atan(-x / std::sqrt(1 - x * x)) + 2 * std::atan(1.0);

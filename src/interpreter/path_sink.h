@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/basic_types.h"
 
@@ -92,6 +93,10 @@ class PathSink {
   virtual void dwell(double value) = 0;
   // A T word other than zero: the tool number as written.
   virtual void tool_change(double tool) = 0;
+  // A message the run shows the user where it stands (an arc whose end
+  // does not lie on its circle, a nesting of calls too deep). It comes
+  // among the moves, so whoever keeps them shows it at the same point.
+  virtual void message(std::string_view text) = 0;
 };
 
 // Passes every call on to another sink; a stage derives from it and
@@ -107,6 +112,7 @@ class PathSinkRelay : public PathSink {
   void arc(const ArcMove& arc) override { next_->arc(arc); }
   void dwell(double value) override { next_->dwell(value); }
   void tool_change(double tool) override { next_->tool_change(tool); }
+  void message(std::string_view text) override { next_->message(text); }
 
  protected:
   PathSink& next() { return *next_; }

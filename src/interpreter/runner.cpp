@@ -43,6 +43,11 @@ void run_program(MainState& st) {
     run.restart_requested = false;
     run.running = true;
     set_view_controls_enabled(st, false);
+    // A view change whose file and settings are those of the recorded run
+    // hands the recorded moves to the drawing instead of reading the file.
+    const bool replaying = st.geometry.can_replay(st);
+    PathSink* const sink = st.path;
+    if (!replaying) st.path = &st.geometry.record(st, *sink);
     st.path->begin_run();
     start_of_run_reset(st);
     st.stats = RunStats{};
@@ -52,7 +57,10 @@ void run_program(MainState& st) {
     st.calls.clear();
 
     std::string block;
-    if (!st.file.open(run.current_file)) {
+    bool replayed_all = false;
+    if (replaying) {
+      replayed_all = st.geometry.replay(st, block);
+    } else if (!st.file.open(run.current_file)) {
       st.stats.open_failed = true;
       const std::string failed = run.current_file;
       ui.message_box("ファイルを開けません " + failed);
@@ -87,8 +95,10 @@ void run_program(MainState& st) {
       st.file.close();
     }
     st.path->end_run();
+    st.path = sink;
     status_draw(st);
     ui.set_caption(Ctl::Label4, block_display(block));
+    st.geometry.after_run(st, replaying, replaying ? replayed_all : true, block);
     ui.set_run_picture(RunPicture::play);
     run.running = false;
     set_view_controls_enabled(st, true);

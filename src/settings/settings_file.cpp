@@ -209,6 +209,7 @@ void load_settings(MainState& st, const std::string& path) {
   }
   set.peck_retract = std::fabs(r.number("Kolvex", "PeckRetract", "0.254"));
   load_window_additions(r, set);
+  set.geometry_cache_mb = std::fabs(r.number("Kolvex", "GeometryCacheMB", "256"));
 
   // 9. the stored view, defaulting to the view just loaded
   SavedView& sv = st.saved_view;
@@ -289,6 +290,7 @@ bool save_settings(MainState& st, const std::string& path) {
       put("Kolvex", ("G" + std::to_string(54 + k) + "XYZ"[i]).c_str(), num(set.work_offsets[k][i]));
   put("Kolvex", "PeckRetract", num(set.peck_retract));
   save_window_additions(set, put);
+  put("Kolvex", "GeometryCacheMB", num(set.geometry_cache_mb));
   const SavedView& sv = st.saved_view;
   put("Window", "Vangs1", std::to_string(sv.angle1));
   put("Window", "Vangs2", std::to_string(sv.angle2));

@@ -65,6 +65,13 @@ struct Settings {
   bool fit_on_open = false;      // Kolvex/FitOnOpen: a newly opened file is fitted
   bool legend_visible = false;   // Kolvex/Legend: which colour is which tool
   bool progress_visible = true;  // Kolvex/Progress: "行 n / N" in a long run
+  // The most memory, in MB, that the geometry of the last run may take for
+  // view changes to replay it (Kolvex/GeometryCacheMB; 0: every view change
+  // reads the file).
+  double geometry_cache_mb = 256;
+
+  // Every field: a run that read other settings drew something else.
+  bool operator==(const Settings&) const = default;
 };
 
 // The machine kind, asked in one way everywhere: lathe_mode holds 0 or 1

@@ -14,6 +14,7 @@
 
 #include "interpreter/block_reader.h"
 #include "interpreter/findings.h"
+#include "interpreter/geometry_cache.h"
 #include "interpreter/interp_state.h"
 #include "interpreter/lathe_state.h"
 #include "interpreter/path_sink.h"
@@ -102,6 +103,9 @@ struct MainState {
   // in front of it (the trace's printer).
   PathDrawing drawing{*this};
   PathSink* path = &drawing;
+  // The moves and end state of the last run in redraw mode, which the next
+  // view change replays while the file and settings stay as they were.
+  GeometryCache geometry;
 
   // The pen as last set on the canvas (the canvas keeps it between calls).
   LineStyle pen_style = LineStyle::solid;

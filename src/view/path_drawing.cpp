@@ -100,6 +100,10 @@ void PathDrawing::begin_run() {
   if (st_.extents.renew_at_next_run) st_.extents = Extents{};
 }
 
+void PathDrawing::message(std::string_view text) {
+  st_.ui.message_box(text);
+}
+
 void PathDrawing::pen(const Pen& pen) {
   // Most blocks keep the pen of the one before.
   if (pen.style != st_.pen_style || pen.width != st_.pen_width) set_pen(st_, pen.style, pen.width);

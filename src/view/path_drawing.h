@@ -21,6 +21,8 @@ class PathDrawing : public PathSink {
   void arc(const ArcMove& arc) override;
   void dwell(double) override {}
   void tool_change(double) override {}
+  // Shown in a message box, the run waiting for its OK.
+  void message(std::string_view text) override;
 
  private:
   MainState& st_;

@@ -22,6 +22,7 @@ namespace kolvex::qt {
 
 namespace {
 constexpr auto pump_interval = std::chrono::milliseconds(2);
+constexpr auto frame_interval = std::chrono::milliseconds(16);
 }  // namespace
 
 namespace {
@@ -310,7 +311,7 @@ void QtPlatform::pump_events() {
   if (++pump_calls_ < 16) return;
   pump_calls_ = 0;
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_pump_ < pump_interval) return;
+  if (now - last_pump_ < (frame_paced && frame_paced() ? frame_interval : pump_interval)) return;
   last_pump_ = now;
   show_pending_captions();
   QCoreApplication::processEvents();

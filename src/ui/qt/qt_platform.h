@@ -52,6 +52,10 @@ class QtPlatform : public Platform {
   // far is on the screen and just before the sleep (tests look at the
   // screen there).
   std::function<void(int)> before_sleep;
+  // True while the event loop need run only about once per display frame
+  // (a redraw: nobody watches it block by block, and every pass of the
+  // loop repaints what was drawn so far, which costs the drawing time).
+  std::function<bool()> frame_paced;
 
   // From shutdown on, the pump and the wait return at once, so a run that
   // is still on the stack ends at its next test of stop_requested.

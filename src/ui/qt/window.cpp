@@ -134,6 +134,9 @@ Window::Window(std::string settings_path)
       st_(platform_),
       settings_path_(std::move(settings_path)) {
   platform_.app_title = st_.title_text;
+  // View changes in the window replay the last run's geometry.
+  st_.geometry.enabled = true;
+  platform_.frame_paced = [this] { return st_.run.redraw_mode; };
   end_program = [] { QCoreApplication::exit(0); };
   wire();
   additions_ = std::make_unique<WindowAdditions>(*this);
