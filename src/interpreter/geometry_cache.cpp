@@ -73,7 +73,8 @@ bool make_key(const MainState& st, GeometryCache::Key& k) {
   k.ctime_s = s.st_ctim.tv_sec;
   k.ctime_ns = s.st_ctim.tv_nsec;
   k.settings = st.settings;
-  for (std::size_t i = 0; i < std::size(run_checks); ++i) k.checks[i] = st.ui.check_value(run_checks[i]);
+  for (std::size_t i = 0; i < std::size(run_checks); ++i)
+    k.checks[i] = st.ui.check_value(run_checks[i]);
   k.max_call_depth = st.max_call_depth;
   return true;
 }
@@ -127,8 +128,8 @@ class GeometryCache::Recorder : public PathSinkRelay {
   void pen(const Pen& p) override {
     // A drawing keeps the pen until the next: the same pen again changes
     // nothing.
-    if (!overflowed_ && !(have_pen_ && p.style == pen_.style && p.width == pen_.width &&
-                          p.colour == pen_.colour)) {
+    if (!overflowed_ &&
+        !(have_pen_ && p.style == pen_.style && p.width == pen_.width && p.colour == pen_.colour)) {
       have_pen_ = true;
       pen_ = p;
       put_tag(tag_pen);

@@ -57,7 +57,7 @@ void subprogram_call(MainState& st, std::string_view block) {
   if (static_cast<int>(st.calls.size()) >= st.max_call_depth) {
     // A subprogram that calls itself, directly or through others.
     st.path->message("サブプログラムの呼び出しが " + std::to_string(st.max_call_depth) +
-                      " 段を超えたため描画を中止しました: " + std::string(block));
+                     " 段を超えたため描画を中止しました: " + std::string(block));
     st.run.stop_requested = true;
     return;
   }
