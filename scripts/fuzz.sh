@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]       default 60
 #
 # Environment:
-#   KOLVEX_FUZZ_TARGETS  targets to run (default: all four)
+#   KOLVEX_FUZZ_TARGETS  targets to run (default: all five)
 #   KOLVEX_FUZZ_WORKERS  processes per target, sharing one corpus (default 1)
 #   KOLVEX_FUZZ_RSS_MB   memory limit per process (default 2048)
 #
@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-60}
-targets=${KOLVEX_FUZZ_TARGETS:-"block_reader_fuzz run_fuzz settings_read_fuzz settings_roundtrip_fuzz"}
+targets=${KOLVEX_FUZZ_TARGETS:-"block_reader_fuzz run_fuzz settings_read_fuzz settings_roundtrip_fuzz geometry_replay_fuzz"}
 workers=${KOLVEX_FUZZ_WORKERS:-1}
 rss=${KOLVEX_FUZZ_RSS_MB:-2048}
 build=$root/build-fuzz
@@ -31,7 +31,7 @@ ninja -C "$build" -j"$jobs" $targets
 # --- seed corpora --------------------------------------------------------
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{nc,ini,run,roundtrip}
+mkdir -p "$seeds"/{nc,ini,run,roundtrip,replay}
 shopt -s nullglob
 nc_files=(examples/*.nc tests/golden/*.nc tests/hostile/*.nc fuzz/seeds/*.nc)
 ini_files=(examples/*.ini tests/golden/*.ini tests/hostile/*.ini fuzz/seeds/*.ini)
@@ -46,6 +46,10 @@ for f in "${nc_files[@]}"; do
   { printf '\001\100\000'; cat "$f"; } >"$seeds/run/$i-lathe-standard"
   { printf '\000\100\000'; cat "$f"; } >"$seeds/run/$i-standard"
   { printf '\021\000\007'; cat "$f"; } >"$seeds/run/$i-user"
+  # geometry_replay_fuzz: one option byte (machine, reading, canvas, view).
+  { printf '\000'; cat "$f"; } >"$seeds/replay/$i-mc"
+  { printf '\125'; cat "$f"; } >"$seeds/replay/$i-lathe-pixels"
+  { printf '\152'; cat "$f"; } >"$seeds/replay/$i-standard"
   ini=${f%.nc}.ini
   if [ -f "$ini" ]; then
     { printf '\000\040\000'; cat "$ini"; printf '\000\000'; cat "$f"; } >"$seeds/run/$i-ini"
@@ -75,6 +79,7 @@ seed_dir() {
     run_fuzz) echo "$seeds/run" ;;
     settings_read_fuzz) echo "$seeds/ini" ;;
     settings_roundtrip_fuzz) echo "$seeds/roundtrip" ;;
+    geometry_replay_fuzz) echo "$seeds/replay" ;;
   esac
 }
 options() {
@@ -83,6 +88,7 @@ options() {
     run_fuzz) echo "-max_len=8192 -dict=$root/fuzz/nc.dict" ;;
     settings_read_fuzz) echo "-max_len=16384 -dict=$root/fuzz/ini.dict" ;;
     settings_roundtrip_fuzz) echo "-max_len=4096" ;;
+    geometry_replay_fuzz) echo "-max_len=8192 -dict=$root/fuzz/nc.dict" ;;
   esac
 }
 

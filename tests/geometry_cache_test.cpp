@@ -36,8 +36,7 @@ const FileCase files[] = {
     {"lathe with G50 and a turning cycle", "[MCN]\n旋盤=1\n",
      "G50X100.Z50.\nG00X40.Z2.\nG90X35.Z-20.F0.2\nX30.\nG00X50.Z10.\nG01X20.Z0F0.1\n"
      "G02X30.Z-5.R5.\nM30\n"},
-    {"standard reading: helix, other planes, an unknown code as a finding",
-     "[Kolvex]\nDialect=1\n",
+    {"standard reading: helix, other planes, an unknown code as a finding", "[Kolvex]\nDialect=1\n",
      "G21G90G17G00X0Y0Z0\nG01X10.F100\nG03X0Y10.Z-5.I-10.J0\nG18G02X10.Z0I5.K0\nG19G03Y0Z5.J-5.K0\n"
      "G17G07X1.\nG00X0Y0Z20.\nM30\n"},
 };
@@ -64,8 +63,8 @@ const ViewCase views[] = {
      }},
 };
 
-constexpr Ctl shown[] = {Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::Label4,  Ctl::Label5,
-                         Ctl::Label6, Ctl::Label7, Ctl::Label8, Ctl::Label9,  Ctl::Label10,
+constexpr Ctl shown[] = {Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::Label4, Ctl::Label5,
+                         Ctl::Label6, Ctl::Label7, Ctl::Label8, Ctl::Label9, Ctl::Label10,
                          Ctl::Text1,  Ctl::Text2,  Ctl::Text3,  Ctl::Label14};
 
 // A window-like state: the cache on or off, no segment observer (the
@@ -177,7 +176,9 @@ TEST(GeometryCache, AChangeOfFileOrSettingsRunsTheFileAgain) {
   const std::string program = "G90G00X0Y0\nG01X10.Y5.F100\nG02X20.Y5.I5.J0\nM30\n";
   const std::vector<Change> changes = {
       {"same size, new contents",
-       [&](Side&, const std::string& p) { rewrite(p, "G90G00X0Y0\nG01X90.Y5.F100\nG02X20.Y5.I5.J0\nM30\n"); }},
+       [&](Side&, const std::string& p) {
+         rewrite(p, "G90G00X0Y0\nG01X90.Y5.F100\nG02X20.Y5.I5.J0\nM30\n");
+       }},
       {"touched only",
        [](Side&, const std::string& p) {
          std::filesystem::last_write_time(
@@ -188,9 +189,12 @@ TEST(GeometryCache, AChangeOfFileOrSettingsRunsTheFileAgain) {
          s.h.st.run.current_file = write_file("other.nc", program);
        }},
       {"a setting", [](Side& s, const std::string&) { s.h.st.settings.rapid_rate = 1234; }},
-      {"the reading", [](Side& s, const std::string&) { s.h.st.settings.dialect = Dialect::standard; }},
-      {"a run-setting box", [](Side& s, const std::string&) { s.h.ui.set_check_value(Ctl::Check5, 1); }},
-      {"the limit to nothing", [](Side& s, const std::string&) { s.h.st.settings.geometry_cache_mb = 0; }},
+      {"the reading",
+       [](Side& s, const std::string&) { s.h.st.settings.dialect = Dialect::standard; }},
+      {"a run-setting box",
+       [](Side& s, const std::string&) { s.h.ui.set_check_value(Ctl::Check5, 1); }},
+      {"the limit to nothing",
+       [](Side& s, const std::string&) { s.h.st.settings.geometry_cache_mb = 0; }},
   };
   int n = 0;
   for (const Change& c : changes) {
@@ -212,7 +216,8 @@ TEST(GeometryCache, AChangeOfFileOrSettingsRunsTheFileAgain) {
 TEST(GeometryCache, ARecordingPastTheLimitIsDroppedAndViewChangesRun) {
   // About 40 bytes a move: 60,000 moves need more than 1 MB.
   std::string program = "G90G00X0Y0\nG01F100\n";
-  for (int i = 0; i < 60000; ++i) program += "X" + std::to_string(i % 100) + ".Y" + std::to_string(i) + ".\n";
+  for (int i = 0; i < 60000; ++i)
+    program += "X" + std::to_string(i % 100) + ".Y" + std::to_string(i) + ".\n";
   Side s("[Kolvex]\nGeometryCacheMB=1\n", true, false);
   EXPECT_EQ(s.h.st.settings.geometry_cache_mb, 1);
   s.open(write_file("big.nc", program));
@@ -243,7 +248,8 @@ TEST(GeometryCache, ARunEndedByTheNestingLimitIsNotKept) {
 // change replays the whole again.
 TEST(GeometryCache, AStopEndsAReplayAndTheNextOneIsWhole) {
   std::string program = "G90G00X0Y0\nG01F100\n";
-  for (int i = 0; i < 2000; ++i) program += "X" + std::to_string(i % 7) + ".Y" + std::to_string(i) + ".\n";
+  for (int i = 0; i < 2000; ++i)
+    program += "X" + std::to_string(i % 7) + ".Y" + std::to_string(i) + ".\n";
   const std::string path = write_file("stop.nc", program);
   Side s("", true, false), run("", false, false);
   s.open(path);
