@@ -12,7 +12,8 @@ namespace {
 [[noreturn]] void usage() {
   std::fputs(
       "usage: nc_gen [--kind mc|lathe|plain|subprog] [--blocks N] [--seed S]\n"
-      "              [--arcs FRACTION] [--calls N] [--body N] [--inline] [-o FILE]\n",
+      "              [--arcs FRACTION] [--circles FRACTION] [--calls N] [--body N] [--inline] [-o "
+      "FILE]\n",
       stderr);
   std::exit(2);
 }
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
       o.seed = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--arcs")
       o.arcs = std::atof(value().c_str());
+    else if (a == "--circles")
+      o.circles = std::atof(value().c_str());
     else if (a == "--calls")
       o.calls = std::atoll(value().c_str());
     else if (a == "--body")
@@ -47,7 +50,9 @@ int main(int argc, char** argv) {
     else
       usage();
   }
-  if (o.blocks < 50 || o.body < 0 || o.calls < 0 || o.arcs < 0 || o.arcs > 1) usage();
+  if (o.blocks < 50 || o.body < 0 || o.calls < 0 || o.arcs < 0 || o.arcs > 1 || o.circles < 0 ||
+      o.circles > 1)
+    usage();
   std::string text;
   if (!kolvex::bench::generate_program(o, text)) usage();
   std::FILE* f = out_path.empty() ? stdout : std::fopen(out_path.c_str(), "wb");

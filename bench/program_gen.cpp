@@ -346,6 +346,18 @@ void gen_plain(const GenOptions& o, Writer& w) {
   std::string s;
   while (w.lines() < main_blocks) {
     if (rng.unit() < o.arcs) {
+      // A share of the arcs are full circles (I/J, ending where they
+      // start); without the option no number is drawn for it, so the
+      // files of before keep their bytes.
+      if (o.circles > 0 && rng.unit() < o.circles) {
+        const double r = rng.range(2, 20);
+        if (inside(c.x - 2 * r, c.y) || inside(c.x + 2 * r, c.y)) {
+          const double i = inside(c.x - 2 * r, c.y) ? -r : r;
+          w.line(std::string(rng.chance(0.5) ? "G3" : "G2") + c.word('X', c.x) + c.word('Y', c.y) +
+                 c.word('I', snap(i)) + c.word('J', 0));
+          continue;
+        }
+      }
       bool ccw = rng.chance(0.5);
       if (c.arc(ccw, false, s)) {
         w.line((ccw ? "G3" : "G2") + s);

@@ -38,6 +38,7 @@ struct GenOptions {
   long long blocks = 100000;  // lines of the file, roughly (exactly for subprog's main moves)
   std::uint64_t seed = 1;
   double arcs = 0.30;         // plain: share of arc blocks
+  double circles = 0;         // plain: share of those that are full circles
   long long calls = 10000;    // subprog: number of M98 calls
   int body = 4;               // subprog: moves in the subprogram
   bool inline_calls = false;  // subprog: write the calls out

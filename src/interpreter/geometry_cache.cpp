@@ -376,7 +376,7 @@ class GeometryCache::Recorder : public PathSinkRelay {
           chunks_.shrink_to_fit();
           return;
         }
-        chunks_.push_back(std::make_unique<unsigned char[]>(chunk_bytes));
+        chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunk_bytes));
         used_ = 0;
       }
       const std::size_t k = std::min(n, chunk_bytes - used_);
