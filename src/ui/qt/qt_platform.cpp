@@ -307,7 +307,8 @@ void QtPlatform::pump_events() {
   // a couple of milliseconds, so the loop runs at most that often. The clock
   // is read every 16th call (a few microseconds of blocks). After a draw
   // wait the loop runs at once (sleep_ms): blocks that are shown one by one
-  // let events in at every block.
+  // let events in at every block. During a redraw (frame_paced) once per
+  // display frame is enough: every pass repaints what is drawn so far.
   if (++pump_calls_ < 16) return;
   pump_calls_ = 0;
   const auto now = std::chrono::steady_clock::now();
