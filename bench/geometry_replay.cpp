@@ -67,8 +67,7 @@ int main(int argc, char** argv) {
   ::stat(file.c_str(), &s);
   const bool same = cached.st.interp.machining_length == plain.st.interp.machining_length &&
                     cached.st.extents.min_h == plain.st.extents.min_h &&
-                    cached.st.extents.max_v == plain.st.extents.max_v &&
-                    cached.ui.lines_drawn > 0;
+                    cached.st.extents.max_v == plain.st.extents.max_v && cached.ui.lines_drawn > 0;
   std::printf("%s: %lld blocks, %.1f MB; replays %llu of %d\n", file.c_str(),
               static_cast<long long>(plain.st.stats.blocks_read), s.st_size / 1048576.0,
               static_cast<unsigned long long>(cached.st.geometry.replays()), repeats);

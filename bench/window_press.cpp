@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   w.start(file);
   // Let the first drawing reach the screen before the buttons are named.
   QTimer::singleShot(0, &w.form(), [&w] {
-    for (const char* name :
-         {"Command14", "Command15", "Command16", "Command17", "Command6", "Command12", "Command20"}) {
+    for (const char* name : {"Command14", "Command15", "Command16", "Command17", "Command6",
+                             "Command12", "Command20"}) {
       auto* b = w.form().findChild<QAbstractButton*>(name);
       if (!b) continue;
       const QPoint c = b->mapToGlobal(b->rect().center());

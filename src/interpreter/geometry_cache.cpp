@@ -47,6 +47,7 @@ struct GeometryCache::Key {
   Settings settings;
   std::array<int, 4> checks{};
   int max_call_depth = 0;
+  long long max_blocks = 0;
   bool operator==(const Key&) const = default;
 };
 
@@ -76,6 +77,7 @@ bool make_key(const MainState& st, GeometryCache::Key& k) {
   for (std::size_t i = 0; i < std::size(run_checks); ++i)
     k.checks[i] = st.ui.check_value(run_checks[i]);
   k.max_call_depth = st.max_call_depth;
+  k.max_blocks = st.max_blocks;
   return true;
 }
 
@@ -218,6 +220,8 @@ class GeometryCache::Recorder : public PathSinkRelay {
             calls.resize(r.get_unsigned());
             for (CallFrame& f : calls) f = r.get<CallFrame>();
           }
+          // Where the run stands, for whoever looks while it goes on.
+          st.stats.current_block_offset = offset;
           // A run lets events in once per block; so does its replay.
           st.ui.pump_events();
           if (st.run.stop_requested) return false;

@@ -5,7 +5,7 @@
 // the status labels). As long as nothing a run reads has changed since -
 // the file (size, inode, modification and change times to the
 // nanosecond), the settings, the run-setting check boxes, the nesting
-// limit - the next redraw hands the recorded calls to the same sink
+// limit and the block limit - the next redraw hands the recorded calls to the same sink
 // instead: the drawing gets the very calls a run would make, so the canvas,
 // the extents and the labels are those of a run; only the reading and
 // interpreting are spared.

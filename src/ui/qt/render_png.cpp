@@ -36,6 +36,9 @@ int render_png(const RenderRequest& r, std::ostream& err) {
     if (r.dialect) w.settings_override = [d = *r.dialect](Settings& s) { s.dialect = d; };
     MainState& st = w.state();
     st.max_blocks = r.max_blocks;
+    // The fitted drawing's run prints its messages with their lines, read
+    // from the open file: it reads the file, not the first run's geometry.
+    st.geometry.enabled = false;
     // Nobody is there to answer a message box: messages go to stderr.
     MessagePrinter messages(st, r.file, err);
     w.platform().message_box_hook = [&messages](std::string_view m) { messages.print(m); };
