@@ -214,17 +214,19 @@ TEST(GeometryCache, AChangeOfFileOrSettingsRunsTheFileAgain) {
 }
 
 TEST(GeometryCache, ARecordingPastTheLimitIsDroppedAndViewChangesRun) {
-  // About 40 bytes a move: 60,000 moves need more than 1 MB.
+  // 27 bytes a move: 45,000 moves need more than 1 MB, from a file of
+  // half a megabyte (small enough to be recorded at all).
   std::string program = "G90G00X0Y0\nG01F100\n";
-  for (int i = 0; i < 60000; ++i)
+  for (int i = 0; i < 45000; ++i)
     program += "X" + std::to_string(i % 100) + ".Y" + std::to_string(i) + ".\n";
+  ASSERT_LT(program.size() * 3 / 2, std::size_t{1} << 20);  // so it is recorded, then dropped
   Side s("[Kolvex]\nGeometryCacheMB=1\n", true, false);
   EXPECT_EQ(s.h.st.settings.geometry_cache_mb, 1);
   s.open(write_file("big.nc", program));
   EXPECT_EQ(s.h.st.geometry.bytes(), 0u);
   command17_click(s.h.st);
   EXPECT_EQ(s.h.st.geometry.replays(), 0u);
-  EXPECT_EQ(s.h.st.stats.blocks_read, 60002);
+  EXPECT_EQ(s.h.st.stats.blocks_read, 45002);
 
   Side roomy("[Kolvex]\nGeometryCacheMB=8\n", true, false);
   roomy.open(write_file("big2.nc", program));
@@ -232,6 +234,12 @@ TEST(GeometryCache, ARecordingPastTheLimitIsDroppedAndViewChangesRun) {
   EXPECT_LE(roomy.h.st.geometry.bytes(), 8u << 20);
   command17_click(roomy.h.st);
   EXPECT_EQ(roomy.h.st.geometry.replays(), 1u);
+
+  // A file larger than the limit is not recorded at all.
+  Side tight("[Kolvex]\nGeometryCacheMB=0.5\n", true, false);
+  tight.open(write_file("big3.nc", program));
+  command17_click(tight.h.st);
+  EXPECT_EQ(tight.h.st.geometry.replays(), 0u);
 }
 
 // A nesting too deep ends the run with a message; such a run is not kept,
