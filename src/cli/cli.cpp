@@ -1,11 +1,15 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <ostream>
+#include <thread>
 
 #include "cli/move_trace.h"
 #include "cli/svg.h"
+#include "cli/trace_text.h"
 #include "common/files.h"
 #include "common/number_text.h"
 #include "interpreter/runner.h"
@@ -97,65 +101,68 @@ int trace(const RunOptions& o, const std::string& file, std::ostream& out, std::
   Run r(ui);
   start(r, o);
   MessagePrinter messages(r.st, file, err);
-  std::string buf;
-  buf.reserve(1 << 16);
-  auto flush = [&] {
-    out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-    buf.clear();
-  };
-  auto spill = [&] {
-    if (buf.size() > (1 << 16) - 256) flush();
-  };
+  // Numbers are formatted on the other cores, in pieces written in order.
+  TraceText buf(out, std::min(std::thread::hardware_concurrency(), 8u));
   // The interpreter's moves, each printed before the drawing projects it.
-  MoveTrace moves(r.st.drawing, r.st.file, buf, spill);
+  MoveTrace moves(r.st.drawing, r.st.file, buf);
   r.st.path = &moves;
   r.st.segment_observer = [&](const SegmentRecord& s) {
-    buf += "seg ";
-    buf += shortest(s.h1);
-    buf += ' ';
-    buf += shortest(s.v1);
-    buf += ' ';
-    buf += shortest(s.h2);
-    buf += ' ';
-    buf += shortest(s.v2);
-    buf += ' ';
-    buf += std::to_string(s.color);
-    buf += ' ';
-    buf += line_style_name(s.style);
-    buf += ' ';
-    buf += std::to_string(s.width);
-    buf += '\n';
-    spill();
+    buf.literal("seg ");
+    buf.number(s.h1);
+    buf.put(' ');
+    buf.number(s.v1);
+    buf.put(' ');
+    buf.number(s.h2);
+    buf.put(' ');
+    buf.number(s.v2);
+    buf.put(' ');
+    buf.integer(s.color);
+    buf.put(' ');
+    buf.text(line_style_name(s.style));
+    buf.put(' ');
+    buf.integer(s.width);
+    buf.put('\n');
+    buf.spill();
   };
   r.ui.on_message = [&](std::string_view m) {
-    buf += "message ";
-    buf += m;
-    buf += '\n';
+    buf.literal("message ");
+    buf.text(m);
+    buf.put('\n');
     messages.print(m);
   };
   startup_after_show(r.st, file);
   messages.finish();
   if (r.st.stats.open_failed) {
-    flush();
+    buf.flush();
     return run_completed(r.st, file, err) ? exit_written : exit_not_written;
   }
   const Ctl labels[] = {Ctl::Label1, Ctl::Label2,  Ctl::Label3, Ctl::Label4,
                         Ctl::Label5, Ctl::Label6,  Ctl::Label7, Ctl::Label8,
                         Ctl::Label9, Ctl::Label10, Ctl::Label14};
   const int numbers[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14};
-  for (int i = 0; i < 11; ++i)
-    buf += "label " + std::to_string(numbers[i]) + " " + quoted(r.ui.caption(labels[i])) + "\n";
+  for (int i = 0; i < 11; ++i) {
+    buf.literal("label ");
+    buf.integer(numbers[i]);
+    buf.put(' ');
+    buf.text(quoted(r.ui.caption(labels[i])));
+    buf.put('\n');
+  }
   const InterpState& s = r.st.interp;
-  buf += "position " + shortest(s.start_pos[0]) + " " + shortest(s.start_pos[1]) + " " +
-         shortest(s.start_pos[2]) + "\n";
-  buf += "origin " + shortest(s.coord_origin[0]) + " " + shortest(s.coord_origin[1]) + " " +
-         shortest(s.coord_origin[2]) + "\n";
-  buf += "time " + shortest(s.machining_time) + "\n";
-  buf += "length " + shortest(s.machining_length) + "\n";
   const Extents& e = r.st.extents;
-  buf += "extents " + shortest(e.min_h) + " " + shortest(e.max_h) + " " + shortest(e.min_v) + " " +
-         shortest(e.max_v) + "\n";
-  flush();
+  auto record = [&](const char* name, std::initializer_list<double> values) {
+    buf.text(name);
+    for (double v : values) {
+      buf.put(' ');
+      buf.number(v);
+    }
+    buf.put('\n');
+  };
+  record("position", {s.start_pos[0], s.start_pos[1], s.start_pos[2]});
+  record("origin", {s.coord_origin[0], s.coord_origin[1], s.coord_origin[2]});
+  record("time", {s.machining_time});
+  record("length", {s.machining_length});
+  record("extents", {e.min_h, e.max_h, e.min_v, e.max_v});
+  buf.flush();
   if (!out.flush()) {
     err << "kolvex: cannot write the trace\n";
     return exit_not_written;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/number_text.h"
-
 namespace kolvex {
 
 const char* line_style_name(LineStyle s) {
@@ -21,20 +19,20 @@ const char* line_style_name(LineStyle s) {
 namespace {
 
 // "x", "xy", "z", ...; "-" for no axis.
-std::string axes_word(std::uint8_t axes) {
-  std::string s;
-  if (axes & axis_x) s += 'x';
-  if (axes & axis_y) s += 'y';
-  if (axes & axis_z) s += 'z';
-  return s.empty() ? "-" : s;
+void put_axes(TraceText& out, std::uint8_t axes) {
+  out.put(' ');
+  if (axes & axis_x) out.put('x');
+  if (axes & axis_y) out.put('y');
+  if (axes & axis_z) out.put('z');
+  if (!(axes & (axis_x | axis_y | axis_z))) out.put('-');
 }
 
-void put(std::string& out, double v) {
-  out += ' ';
-  out += shortest(v);
+void put(TraceText& out, double v) {
+  out.put(' ');
+  out.number(v);
 }
 
-void put(std::string& out, const Triple& p) {
+void put(TraceText& out, const Triple& p) {
   put(out, p[0]);
   put(out, p[1]);
   put(out, p[2]);
@@ -42,9 +40,8 @@ void put(std::string& out, const Triple& p) {
 
 }  // namespace
 
-MoveTrace::MoveTrace(PathSink& next, const ProgramFile& file, std::string& out,
-                     std::function<void()> spill)
-    : PathSinkRelay(next), file_(file), out_(out), spill_(std::move(spill)) {}
+MoveTrace::MoveTrace(PathSink& next, const ProgramFile& file, TraceText& out)
+    : PathSinkRelay(next), file_(file), out_(out) {}
 
 std::size_t MoveTrace::line_of(std::size_t offset) {
   if (!indexed_) {
@@ -60,15 +57,15 @@ std::size_t MoveTrace::line_of(std::size_t offset) {
 }
 
 void MoveTrace::start(const char* kind) {
-  out_ += "move ";
-  out_ += std::to_string(line_);
-  out_ += ' ';
-  out_ += kind;
+  out_.literal("move ");
+  out_.integer(static_cast<long long>(line_));
+  out_.put(' ');
+  out_.text(kind);
 }
 
 void MoveTrace::end() {
-  out_ += '\n';
-  if (spill_) spill_();
+  out_.put('\n');
+  out_.spill();
 }
 
 void MoveTrace::begin_run() {
@@ -83,12 +80,12 @@ void MoveTrace::block(const BlockPlace& place) {
   start("block");
   for (std::size_t i = 0; i < place.call_depth; ++i) {
     const CallFrame& c = place.calls[i];
-    out_ += " call ";
-    out_ += std::to_string(line_of(c.call_offset));
-    out_ += ' ';
-    out_ += shortest(c.repetition);
-    out_ += '/';
-    out_ += shortest(c.repetitions);
+    out_.literal(" call ");
+    out_.integer(static_cast<long long>(line_of(c.call_offset)));
+    out_.put(' ');
+    out_.number(c.repetition);
+    out_.put('/');
+    out_.number(c.repetitions);
   }
   end();
   next().block(place);
@@ -96,12 +93,12 @@ void MoveTrace::block(const BlockPlace& place) {
 
 void MoveTrace::pen(const Pen& pen) {
   start("pen");
-  out_ += ' ';
-  out_ += line_style_name(pen.style);
-  out_ += ' ';
-  out_ += std::to_string(pen.width);
-  out_ += ' ';
-  out_ += std::to_string(pen.colour);
+  out_.put(' ');
+  out_.text(line_style_name(pen.style));
+  out_.put(' ');
+  out_.integer(pen.width);
+  out_.put(' ');
+  out_.integer(pen.colour);
   end();
   next().pen(pen);
 }
@@ -118,20 +115,18 @@ void MoveTrace::arc(const ArcMove& a) {
   start("arc");
   put(out_, a.centre);
   put(out_, a.radius);
-  out_ += ' ';
-  out_ += axes_word(a.cos_axes);
-  out_ += ' ';
-  out_ += axes_word(a.sin_axes);
+  put_axes(out_, a.cos_axes);
+  put_axes(out_, a.sin_axes);
   put(out_, a.from);
   put(out_, a.to);
-  out_ += ' ';
-  out_ += std::to_string(a.chords);
+  out_.put(' ');
+  out_.integer(a.chords);
   put(out_, a.first);
   put(out_, a.reach);
   if (!a.circle()) {
-    out_ += " spiral";
+    out_.literal(" spiral");
     put(out_, a.end_radius);
-    out_ += " lead";
+    out_.literal(" lead");
     put(out_, a.lead);
   }
   end();

@@ -10,10 +10,10 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/trace_text.h"
 #include "interpreter/block_reader.h"
 #include "interpreter/path_sink.h"
 
@@ -25,9 +25,9 @@ const char* line_style_name(LineStyle s);
 
 class MoveTrace : public PathSinkRelay {
  public:
-  // Records go to out; spill runs after each one (to write out a full
-  // buffer). file is the program file of the run, read for line numbers.
-  MoveTrace(PathSink& next, const ProgramFile& file, std::string& out, std::function<void()> spill);
+  // Records go to out. file is the program file of the run, read for line
+  // numbers.
+  MoveTrace(PathSink& next, const ProgramFile& file, TraceText& out);
 
   void begin_run() override;
   void block(const BlockPlace& place) override;
@@ -43,8 +43,7 @@ class MoveTrace : public PathSinkRelay {
   void end();
 
   const ProgramFile& file_;
-  std::string& out_;
-  std::function<void()> spill_;
+  TraceText& out_;
   std::size_t line_ = 0;  // the line of the current block
   bool indexed_ = false;
   std::vector<std::size_t> newlines_;  // offsets of the file's line feeds
