@@ -1,6 +1,10 @@
 #include "interpreter/block_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace kolvex {
 namespace {
@@ -84,9 +88,7 @@ struct ReadCase {
 
 class ReadBlockTest : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadBlockTest, SplitsLinesAndReportsTheEnd) {
-  ProgramFile f;
-  f.open_bytes(GetParam().bytes);
+std::vector<std::pair<std::string, bool>> read_all(ProgramFile& f) {
   std::vector<std::pair<std::string, bool>> got;
   std::string text;
   for (int guard = 0; guard < 100; ++guard) {
@@ -94,7 +96,41 @@ TEST_P(ReadBlockTest, SplitsLinesAndReportsTheEnd) {
     got.emplace_back(text, at_end);
     if (at_end) break;
   }
-  EXPECT_EQ(got, GetParam().blocks);
+  return got;
+}
+
+std::filesystem::path written(const std::string& bytes) {
+  static int serial = 0;
+  const auto path =
+      std::filesystem::temp_directory_path() /
+      ("kolvex_read_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + ".nc");
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+TEST_P(ReadBlockTest, SplitsLinesAndReportsTheEnd) {
+  ProgramFile f;
+  f.open_bytes(GetParam().bytes);
+  EXPECT_EQ(read_all(f), GetParam().blocks);
+}
+
+// The same file read from disk, copied (as the window reads it) and mapped
+// (as the command line does), then a copy of the mapped file after the
+// mapping is gone.
+TEST_P(ReadBlockTest, FromDiskCopiedOrMappedAlike) {
+  const auto path = written(GetParam().bytes);
+  for (bool map : {false, true}) {
+    ProgramFile f;
+    f.set_mapping(map);
+    ASSERT_TRUE(f.open(path.string()));
+    EXPECT_EQ(f.mapped(), map && !GetParam().bytes.empty());
+    ProgramFile copy = f;
+    EXPECT_EQ(read_all(f), GetParam().blocks) << "mapped " << map;
+    f.close();
+    EXPECT_FALSE(copy.mapped());
+    EXPECT_EQ(read_all(copy), GetParam().blocks) << "copy, mapped " << map;
+  }
+  std::filesystem::remove(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,12 @@
 #include "cli/cli.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <ostream>
 #include <thread>
@@ -78,7 +82,32 @@ struct Run {
   MainState st{ui};
 };
 
+// The message for a mapped program that another process cut short while it
+// was read: the read then faults (SIGBUS), and the run ends with this
+// message and status 1 instead of a crash. Filled before the run, since a
+// signal handler may only write what is ready.
+char vanished_message[512];
+std::size_t vanished_length = 0;
+
+extern "C" void on_vanished(int) {
+  const ssize_t ignored = ::write(2, vanished_message, vanished_length);
+  (void)ignored;
+  ::_exit(exit_not_written);
+}
+
+void catch_vanishing(const std::string& file) {
+  const std::string m = "kolvex: " + file + " was cut short while it was read\n";
+  vanished_length = std::min(m.size(), sizeof vanished_message);
+  std::memcpy(vanished_message, m.data(), vanished_length);
+  struct sigaction a {};
+  a.sa_handler = on_vanished;
+  sigemptyset(&a.sa_mask);
+  ::sigaction(SIGBUS, &a, nullptr);
+}
+
 void start(Run& r, const RunOptions& o) {
+  // A one-shot run maps the program instead of copying it (see ProgramFile).
+  r.st.file.set_mapping(true);
   startup_before_show(r.st, o.ini.empty() ? default_settings_path() : o.ini);
   if (o.dialect) r.st.settings.dialect = *o.dialect;
   r.st.max_blocks = o.max_blocks;
@@ -478,6 +507,7 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
     err << "ファイルを開けません " << printable(a.file) << "\n";
     return exit_not_written;
   }
+  catch_vanishing(a.file);
   if (render_mode) return render(a, err);
   return mode == "--trace" ? trace(a, a.file, out, err) : report(a, a.file, out, err);
 }

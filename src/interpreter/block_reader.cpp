@@ -1,5 +1,10 @@
 #include "interpreter/block_reader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +16,63 @@
 
 namespace kolvex {
 
+ProgramFile::~ProgramFile() {
+  close();
+}
+
+ProgramFile::ProgramFile(const ProgramFile& other) {
+  *this = other;
+}
+
+ProgramFile& ProgramFile::operator=(const ProgramFile& other) {
+  if (this == &other) return *this;
+  const std::size_t pos = other.pos_;
+  const bool was_open = other.open_;
+  std::string bytes(other.view_);
+  close();
+  if (was_open) {
+    open_bytes(std::move(bytes));
+    pos_ = pos;
+  }
+  map_files_ = other.map_files_;
+  last_read_ = other.last_read_;
+  return *this;
+}
+
 bool ProgramFile::open(const std::string& path) {
   close();
+  if (map_files_) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer before the
+    // type is known.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      last_read_ = ReadResult::cannot_open;
+      return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      last_read_ = ReadResult::cannot_open;
+      return false;
+    }
+    void* m = info.st_size > 0 ? ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                                        MAP_PRIVATE, fd, 0)
+                               : MAP_FAILED;
+    ::close(fd);
+    if (m != MAP_FAILED) {
+      // Read front to back: the system reads ahead.
+      ::madvise(m, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
+      map_ = m;
+      map_size_ = static_cast<std::size_t>(info.st_size);
+      view_ = std::string_view(static_cast<const char*>(m), map_size_);
+      pos_ = 0;
+      released_at_ = 0;
+      open_ = true;
+      last_read_ = ReadResult::ok;
+      return true;
+    }
+    // Empty, or not mappable (a file system without it): read it whole.
+  }
   std::string data;
   last_read_ = read_regular_file(path, data);
   if (last_read_ != ReadResult::ok) return false;
@@ -21,29 +81,53 @@ bool ProgramFile::open(const std::string& path) {
 }
 
 void ProgramFile::open_bytes(std::string bytes) {
+  close();
   data_ = std::move(bytes);
+  view_ = data_;
   pos_ = 0;
   open_ = true;
 }
 
 void ProgramFile::close() {
+  if (map_) ::munmap(map_, map_size_);
+  map_ = nullptr;
+  map_size_ = 0;
+  view_ = {};
   data_.clear();
   data_.shrink_to_fit();
   pos_ = 0;
   open_ = false;
 }
 
+namespace {
+constexpr std::size_t release_step = std::size_t{8} << 20;
+}
+
+// The pages of a mapped file well behind the read position leave the
+// process (they stay in the file cache, and a jump back or a search reads
+// them in again).
+void ProgramFile::release_behind() {
+  released_at_ = pos_;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t keep = std::size_t{1} << 20;
+  if (pos_ <= keep) return;
+  const std::size_t end = (pos_ - keep) / page * page;
+  if (end > 0) ::madvise(map_, end, MADV_DONTNEED);
+}
+
 std::size_t ProgramFile::line_of(std::size_t offset) const {
-  const std::size_t end = offset < data_.size() ? offset : data_.size();
+  const std::size_t end = offset < view_.size() ? offset : view_.size();
   return 1 + static_cast<std::size_t>(
-                 std::count(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+                 std::count(view_.begin(), view_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
 }
 
 bool ProgramFile::read_block(std::string& text) {
   text.clear();
-  const std::size_t size = data_.size();
+  const std::size_t size = view_.size();
   if (pos_ >= size) return true;
-  const char* base = data_.data();
+  if (map_ && (pos_ > released_at_ + release_step || pos_ + release_step < released_at_))
+    release_behind();
+  const char* base = view_.data();
   const void* lf = std::memchr(base + pos_, '\n', size - pos_);
   std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
   std::string_view raw(base + pos_, end - pos_);

@@ -20,8 +20,22 @@ namespace kolvex {
 // The open program file: read whole into memory once per run, so a file
 // rewritten or deleted during the run cannot disturb it. The read position
 // is a byte offset.
+//
+// A one-shot run (the command line's) may map the file instead: no copy of
+// it is made, its pages are the system's file cache, and pages well behind
+// the read position leave the process, so a large program is never
+// resident whole. A mapped file truncated by another process while it is
+// read raises SIGBUS; whoever asks for mapping handles that (the command
+// line ends with a message). The window keeps the copy: a program saved
+// from the editor during a run must not take the window down.
 class ProgramFile {
  public:
+  ProgramFile() = default;
+  ~ProgramFile();
+  // A copy holds the bytes itself, whatever the original's storage.
+  ProgramFile(const ProgramFile& other);
+  ProgramFile& operator=(const ProgramFile& other);
+
   // False when the file cannot be opened or could not be read whole
   // (last_read tells which).
   bool open(const std::string& path);
@@ -29,10 +43,13 @@ class ProgramFile {
   void open_bytes(std::string bytes);  // for tests and fuzzing
   void close();
   bool is_open() const { return open_; }
+  // Whether open() maps the file (where the system can) rather than copy it.
+  void set_mapping(bool map) { map_files_ = map; }
+  bool mapped() const { return map_ != nullptr; }
 
   std::size_t position() const { return pos_; }
-  void set_position(std::size_t p) { pos_ = p < data_.size() ? p : data_.size(); }
-  std::string_view bytes() const { return data_; }
+  void set_position(std::size_t p) { pos_ = p < view_.size() ? p : view_.size(); }
+  std::string_view bytes() const { return view_; }
   // 1-based number of the line that the byte at offset belongs to.
   std::size_t line_of(std::size_t offset) const;
 
@@ -42,7 +59,14 @@ class ProgramFile {
   bool read_block(std::string& text);
 
  private:
-  std::string data_;
+  void release_behind();
+
+  std::string data_;     // the copy, unless mapped
+  void* map_ = nullptr;  // the mapping, or none
+  std::size_t map_size_ = 0;
+  std::string_view view_;        // the bytes, in data_ or the mapping
+  std::size_t released_at_ = 0;  // position at the last release of pages
+  bool map_files_ = false;
   std::size_t pos_ = 0;
   bool open_ = false;
   ReadResult last_read_ = ReadResult::ok;
