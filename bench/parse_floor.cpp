@@ -33,7 +33,8 @@ double floor_pass(const std::string& bytes, long long& blocks) {
   const char* const end = p + bytes.size();
   blocks = 0;
   while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* lf =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     const char* const line_end = lf ? lf : end;
     for (const char* q = p; q < line_end;) {
       if (*q >= 'A' && *q <= 'Z') {
@@ -103,7 +104,9 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  std::printf("blocks %lld (floor %lld lines)\nfloor %.1f ms\nrun's reading %.1f ms\nratio %.2f (median of %d)\nchecksum %g\n",
-              run_blocks, floor_blocks, median(floor_ms), median(run_ms), median(ratio), rounds, check);
+  std::printf(
+      "blocks %lld (floor %lld lines)\nfloor %.1f ms\nrun's reading %.1f ms\nratio %.2f (median of "
+      "%d)\nchecksum %g\n",
+      run_blocks, floor_blocks, median(floor_ms), median(run_ms), median(ratio), rounds, check);
   return 0;
 }

@@ -11,10 +11,14 @@ TraceText::TraceText(std::ostream& out, unsigned workers) : out_(out), workers_(
   piece_.resize(piece_size + 4096);
   try {
     for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    if (!threads_.empty()) {
+      threads_.emplace_back([this] { write(); });
+      workers_ = workers;
+    }
   } catch (const std::system_error&) {
-    // Fewer threads than asked for: the ones made do the work.
+    // Not all the threads could be made: this thread does the work.
+    stop();
   }
-  workers_ = static_cast<unsigned>(threads_.size());
 }
 
 TraceText::~TraceText() {
@@ -23,12 +27,19 @@ TraceText::~TraceText() {
   } catch (...) {
     // A stream that throws: the threads are still stopped below.
   }
+  stop();
+}
+
+void TraceText::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   todo_ready_.notify_all();
+  job_done_.notify_all();
   for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  workers_ = 0;
 }
 
 void TraceText::work() {
@@ -43,6 +54,22 @@ void TraceText::work() {
     lock.lock();
     job->done = true;
     job_done_.notify_all();
+  }
+}
+
+void TraceText::write() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    job_done_.wait(lock,
+                   [this] { return stopping_ || (!pending_.empty() && pending_.front()->done); });
+    if (pending_.empty() || !pending_.front()->done) return;
+    Job* const job = pending_.front().get();
+    lock.unlock();
+    out_.write(job->text.data(), static_cast<std::streamsize>(job->text.size()));
+    lock.lock();
+    spare_.push_back(std::move(pending_.front()));
+    pending_.pop_front();
+    written_.notify_all();
   }
 }
 
@@ -78,22 +105,12 @@ void TraceText::format(std::string_view piece, std::string& out) {
   out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
-void TraceText::write_oldest() {
-  std::unique_ptr<Job> job = std::move(pending_.front());
-  pending_.pop_front();
-  {
-    std::unique_lock lock(mutex_);
-    job_done_.wait(lock, [&] { return job->done; });
-  }
-  out_.write(job->text.data(), static_cast<std::streamsize>(job->text.size()));
-  spare_.push_back(std::move(job));
-}
-
 void TraceText::hand_on() {
   if (workers_ > 0) {
-    // Two pieces a thread at most are waiting: memory stays bounded when
+    std::unique_lock lock(mutex_);
+    // Two pieces a worker at most are waiting: memory stays bounded when
     // the stream is slower than the run.
-    while (pending_.size() >= 2 * workers_) write_oldest();
+    written_.wait(lock, [this] { return pending_.size() < 2 * workers_; });
     std::unique_ptr<Job> job;
     if (spare_.empty()) {
       job = std::make_unique<Job>();
@@ -103,19 +120,16 @@ void TraceText::hand_on() {
     }
     job->piece.swap(piece_);
     job->used = used_;
-    used_ = 0;
-    if (piece_.size() < piece_size + 4096) piece_.resize(piece_size + 4096);
     job->done = false;
+    used_ = 0;
     Job* const j = job.get();
     pending_.push_back(std::move(job));
-    {
-      std::lock_guard lock(mutex_);
-      todo_.push_back(j);
-    }
+    todo_.push_back(j);
+    lock.unlock();
     todo_ready_.notify_one();
+    if (piece_.size() < piece_size + 4096) piece_.resize(piece_size + 4096);
     return;
   }
-  while (!pending_.empty()) write_oldest();
   std::string text;
   format(std::string_view(piece_.data(), used_), text);
   used_ = 0;
@@ -123,10 +137,11 @@ void TraceText::hand_on() {
 }
 
 void TraceText::flush() {
-  const unsigned workers = workers_;
-  workers_ = 0;  // the last piece is formatted here, after the others
   hand_on();
-  workers_ = workers;
+  if (workers_ > 0) {
+    std::unique_lock lock(mutex_);
+    written_.wait(lock, [this] { return pending_.empty(); });
+  }
 }
 
 }  // namespace kolvex

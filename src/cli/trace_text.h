@@ -30,8 +30,9 @@ namespace kolvex {
 
 class TraceText {
  public:
-  // workers: how many threads format pieces; 0 formats every piece on the
-  // calling thread.
+  // workers: how many threads format pieces (one more writes them to out,
+  // which nobody else may use until flush returns); 0 formats and writes
+  // every piece on the calling thread.
   TraceText(std::ostream& out, unsigned workers);
   ~TraceText();  // writes what is left
   TraceText(const TraceText&) = delete;
@@ -109,20 +110,23 @@ class TraceText {
     if (piece_.size() - used_ < n) piece_.resize(2 * (used_ + n));
   }
   void hand_on();
-  void write_oldest();
-  void work();  // a worker thread: formats jobs from todo_ until stopping_
+  void stop();   // ends and joins the threads
+  void work();   // a worker thread: formats jobs from todo_ until stopping_
+  void write();  // the writer thread: writes pending_'s jobs in order
 
   std::ostream& out_;
   unsigned workers_;
   std::string piece_;  // its size is the room; used_ bytes are filled
   std::size_t used_ = 0;
-  std::deque<std::unique_ptr<Job>> pending_;  // handed on, oldest first
-  std::vector<std::unique_ptr<Job>> spare_;
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> threads_;  // the workers, then the writer
   std::mutex mutex_;
-  std::condition_variable todo_ready_, job_done_;
-  std::deque<Job*> todo_;  // under mutex_
-  bool stopping_ = false;  // under mutex_
+  std::condition_variable todo_ready_, job_done_, written_;
+  // Under mutex_: pieces handed on, oldest first, until written; those not
+  // yet formatted; jobs to use again.
+  std::deque<std::unique_ptr<Job>> pending_;
+  std::deque<Job*> todo_;
+  std::vector<std::unique_ptr<Job>> spare_;
+  bool stopping_ = false;
 };
 
 }  // namespace kolvex
