@@ -15,6 +15,7 @@ packages=(
   clang-format-14
   desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin
   dpkg-dev file gzip groff-base procps
+  nlohmann-json3-dev
 )
 
 missing=()

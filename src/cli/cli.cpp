@@ -11,6 +11,7 @@
 #include <ostream>
 #include <thread>
 
+#include "cli/check.h"
 #include "cli/move_trace.h"
 #include "cli/svg.h"
 #include "cli/trace_text.h"
@@ -39,7 +40,12 @@ const char* usage =
     "usage: kolvex [--ini PATH] [FILE]            open the window\n"
     "       kolvex --trace [OPTIONS] FILE        print every move, every segment and the\n"
     "                                            final state\n"
-    "       kolvex --report [OPTIONS] FILE       print a summary of the program\n"
+    "       kolvex --report [OPTIONS] [--json] FILE\n"
+    "                                            print a summary of the program and its\n"
+    "                                            findings\n"
+    "       kolvex --check [OPTIONS] [--json] [--strict] [--jobs N] FILE|DIR...\n"
+    "                                            check programs, many at a time; findings\n"
+    "                                            as FILE:LINE: severity: message [code]\n"
     "       kolvex --render [OPTIONS] [--size WxH] [--fit] FILE -o OUT.png|OUT.svg\n"
     "                                            draw the path into a picture\n"
     "       kolvex --help | --version\n"
@@ -50,11 +56,17 @@ const char* usage =
     "         --max-blocks N                     end the run after N executed blocks\n"
     "                                            (M98/M99 lines count; default 100000000,\n"
     "                                            0: no limit)\n"
+    "         --json                             the report and the findings as JSON, one\n"
+    "                                            document per file and line\n"
+    "         --strict                           --check: warnings fail the check too\n"
+    "         --jobs N                           --check: programs checked at a time (one\n"
+    "                                            per core unless given)\n"
     "Messages of the run go to stderr, one a line: FILE:LINE: SEVERITY: TEXT\n"
     "(the severity and the text as the window shows them).\n"
     "Exit status: 0 the output was written (messages and findings do not change\n"
     "it), 1 it was not (unreadable input, a failed write, the block limit reached),\n"
-    "2 a usage error.\n";
+    "2 a usage error. --check: 0 no error, 1 an error (a warning too with --strict)\n"
+    "or a file that cannot be read, 2 a usage error.\n";
 
 // --dialect's value; nothing for a word it does not know.
 std::optional<Dialect> parse_dialect(const std::string& v) {
@@ -199,7 +211,8 @@ int trace(const RunOptions& o, const std::string& file, std::ostream& out, std::
   return run_completed(r.st, file, err) ? exit_written : exit_not_written;
 }
 
-int report(const RunOptions& o, const std::string& file, std::ostream& out, std::ostream& err) {
+int report(const RunOptions& o, const std::string& file, bool json, std::ostream& out,
+           std::ostream& err) {
   HeadlessPlatform ui;
   Run r(ui);
   start(r, o);
@@ -209,6 +222,14 @@ int report(const RunOptions& o, const std::string& file, std::ostream& out, std:
   messages.finish();
   if (!run_completed(r.st, file, err)) return exit_not_written;
   const MainState& st = r.st;
+  if (json) {
+    out << report_json(file, st) << "\n";
+    if (!out.flush()) {
+      err << "kolvex: cannot write the report\n";
+      return exit_not_written;
+    }
+    return exit_written;
+  }
   const InterpState& s = st.interp;
   const bool lathe = is_lathe(st.settings);
   const char* unit = st.settings.time_format == 1   ? "s"
@@ -259,6 +280,7 @@ int report(const RunOptions& o, const std::string& file, std::ostream& out, std:
       out << "message: " << printable(m) << "\n";
       ++others;
     }
+  write_report_tail(out, file, st);
   if (!out.flush()) {
     err << "kolvex: cannot write the report\n";
     return exit_not_written;
@@ -459,6 +481,7 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
     out << "Kolvex " << version_text() << "\n";
     return exit_written;
   }
+  if (mode == "--check") return run_check({args.begin() + 1, args.end()}, out, err);
   if (mode != "--trace" && mode != "--report" && mode != "--render") {
     if (!mode.empty() && mode.rfind("--", 0) == 0 && mode != "--ini") {
       err << "kolvex: unknown option " << mode << "\n" << usage;
@@ -467,6 +490,7 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
     return std::nullopt;
   }
   const bool render_mode = mode == "--render";
+  bool json = false;
   RenderArgs a;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& x = args[i];
@@ -487,6 +511,8 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
       }
     } else if (render_mode && x == "--fit") {
       a.fit = true;
+    } else if (mode == "--report" && x == "--json") {
+      json = true;
     } else if (a.file.empty()) {
       if (x.empty()) {
         err << usage;
@@ -509,7 +535,7 @@ std::optional<int> run_cli(const std::vector<std::string>& args, std::ostream& o
   }
   catch_vanishing(a.file);
   if (render_mode) return render(a, err);
-  return mode == "--trace" ? trace(a, a.file, out, err) : report(a, a.file, out, err);
+  return mode == "--trace" ? trace(a, a.file, out, err) : report(a, a.file, json, out, err);
 }
 
 }  // namespace kolvex

@@ -4,6 +4,7 @@
 
 #include "common/number_text.h"
 #include "common/sjis.h"
+#include "interpreter/checks.h"
 #include "interpreter/cycles.h"
 #include "interpreter/lathe_standard.h"
 #include "interpreter/motion.h"
@@ -244,6 +245,7 @@ void block_interpret(MainState& st, const Block& block) {
   BlockWords w;
   w.read(block);
   const Word raw_x = w.X;
+  check_block(st, w);
 
   // 4. tool stop
   if (w.T.nonzero()) tool_stop(st, text);
@@ -303,9 +305,13 @@ void block_interpret(MainState& st, const Block& block) {
         st.path->dwell(v);
         charge_dwell(st, v);
       } else if (s.cycle_mode != 80) {
+        const Triple from = s.start_pos;
         cycle_draw(st, w.X, w.Y, pen);
+        check_motion(st, true, from);
       } else if (w.X.given || w.Y.given || w.Z.given || w.I.given || w.J.given || w.R.given) {
+        const Triple from = s.start_pos;
         move(st, w);
+        check_motion(st, false, from);
       }
     }
     motion = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "interpreter/checks.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
 
@@ -36,6 +37,7 @@ std::optional<double> arc_cos(MainState& st, double x) {
   if (x == 1) return 0.0;
   if (x > 1) {
     st.stats.address_error_offsets.push_back(st.stats.current_block_offset);
+    add_finding(st, Severity::error, "arc-radius", "Address Error!");
     st.path->message("Address Error!");
     return std::nullopt;
   }

@@ -52,6 +52,7 @@ void run_program(MainState& st) {
     start_of_run_reset(st);
     st.stats = RunStats{};
     st.findings.clear();
+    st.checks.reset();
     st.o_index.clear();
     st.o_index_built = false;
     st.calls.clear();
@@ -102,6 +103,7 @@ void run_program(MainState& st) {
     ui.set_run_picture(RunPicture::play);
     run.running = false;
     set_view_controls_enabled(st, true);
+    if (st.run_finished) st.run_finished();
     if (!run.restart_requested) return;
   }
 }

@@ -8,6 +8,14 @@
 
 namespace kolvex {
 
+namespace {
+// The row of the tool table that the time and length go to.
+ToolUse* tool_in_use(MainState& st) {
+  RunStats& r = st.stats;
+  return r.current_tool < 0 ? nullptr : &r.tools[static_cast<std::size_t>(r.current_tool)];
+}
+}  // namespace
+
 void charge_tool_change(MainState& st) {
   st.interp.machining_time += st.settings.tool_change_time / 60;
 }
@@ -22,6 +30,7 @@ void charge_move(MainState& st, double len) {
     return;
   }
   InterpState& s = st.interp;
+  const double time_before = s.machining_time;
   if (s.current_feed != 0) {
     if (s.lathe_feed_mode == 99 && is_lathe(st.settings) && s.motion_mode != 0) {
       // Feed per revolution: F in 0.001 mm/rev, S the shown spindle speed.
@@ -41,12 +50,28 @@ void charge_move(MainState& st, double len) {
     }
   }
   if (s.motion_mode != 0) s.machining_length += len / 1000;
+  if (ToolUse* t = tool_in_use(st)) {
+    if (s.motion_mode != 0) {
+      t->feed_time += s.machining_time - time_before;
+      t->feed_length += len / 1000;
+    } else {
+      t->rapid_time += s.machining_time - time_before;
+    }
+  }
 }
 
 void charge_cycle(MainState& st, double feed, double rapid) {
   InterpState& s = st.interp;
-  if (s.current_feed != 0) s.machining_time += (feed / 1000) / s.current_feed;
-  if (st.settings.rapid_rate != 0) s.machining_time += (rapid / 1000) / st.settings.rapid_rate;
+  ToolUse* t = tool_in_use(st);
+  if (s.current_feed != 0) {
+    s.machining_time += (feed / 1000) / s.current_feed;
+    if (t) t->feed_time += (feed / 1000) / s.current_feed;
+  }
+  if (st.settings.rapid_rate != 0) {
+    s.machining_time += (rapid / 1000) / st.settings.rapid_rate;
+    if (t) t->rapid_time += (rapid / 1000) / st.settings.rapid_rate;
+  }
+  if (t) t->feed_length += feed / 1000;
   if (s.cycle_p.nonzero()) s.machining_time += s.cycle_p.value / 1000 / 60;
   s.machining_length += feed / 1000;
 }

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "common/number_text.h"
 #include "interpreter/block_interpreter.h"
 #include "interpreter/lathe_standard.h"
+#include "interpreter/checks.h"
 #include "interpreter/runner.h"
 #include "ui/main_state.h"
 
@@ -51,13 +53,17 @@ void subprogram_call(MainState& st, std::string_view block) {
   auto it = st.o_index.find(p.val() + 0.0);
   if (it == st.o_index.end()) {
     // No such subprogram: the call block is an ordinary block.
+    add_finding(st, Severity::error, "missing-subprogram",
+                "サブプログラム O" + format_general(p.val(), 15) + " がありません");
     block_interpret(st, block);
     return;
   }
   if (static_cast<int>(st.calls.size()) >= st.max_call_depth) {
     // A subprogram that calls itself, directly or through others.
-    st.path->message("サブプログラムの呼び出しが " + std::to_string(st.max_call_depth) +
-                     " 段を超えたため描画を中止しました: " + std::string(block));
+    const std::string message = "サブプログラムの呼び出しが " + std::to_string(st.max_call_depth) +
+                                " 段を超えたため描画を中止しました: " + std::string(block);
+    add_finding(st, Severity::error, "call-depth", message);
+    st.path->message(message);
     st.run.stop_requested = true;
     return;
   }

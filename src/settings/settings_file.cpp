@@ -210,6 +210,21 @@ void load_settings(MainState& st, const std::string& path) {
   set.peck_retract = std::fabs(r.number("Kolvex", "PeckRetract", "0.254"));
   load_window_additions(r, set);
   set.geometry_cache_mb = std::fabs(r.number("Kolvex", "GeometryCacheMB", "256"));
+  // The optional checks: a key that is missing, empty or not a finite
+  // number leaves its check off.
+  auto optional_number = [&](const char* k) -> std::optional<double> {
+    auto v = ini.get("Kolvex", k);
+    if (!v || v->find_first_not_of(" \t") == std::string::npos) return std::nullopt;
+    const double d = read_number(*v);
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+  };
+  for (std::size_t a = 0; a < 3; ++a) {
+    const std::string axis(1, "XYZ"[a]);
+    set.travel_min[a] = optional_number(("Travel" + axis + "Min").c_str());
+    set.travel_max[a] = optional_number(("Travel" + axis + "Max").c_str());
+  }
+  set.safe_height = optional_number("SafeHeight");
 
   // 9. the stored view, defaulting to the view just loaded
   SavedView& sv = st.saved_view;
@@ -291,6 +306,15 @@ bool save_settings(MainState& st, const std::string& path) {
   put("Kolvex", "PeckRetract", num(set.peck_retract));
   save_window_additions(set, put);
   put("Kolvex", "GeometryCacheMB", num(set.geometry_cache_mb));
+  // Checks that are off stay out of the file (or as the file has them).
+  for (std::size_t a = 0; a < 3; ++a) {
+    const std::string axis(1, "XYZ"[a]);
+    if (set.travel_min[a])
+      put("Kolvex", ("Travel" + axis + "Min").c_str(), num(*set.travel_min[a]));
+    if (set.travel_max[a])
+      put("Kolvex", ("Travel" + axis + "Max").c_str(), num(*set.travel_max[a]));
+  }
+  if (set.safe_height) put("Kolvex", "SafeHeight", num(*set.safe_height));
   const SavedView& sv = st.saved_view;
   put("Window", "Vangs1", std::to_string(sv.angle1));
   put("Window", "Vangs2", std::to_string(sv.angle2));

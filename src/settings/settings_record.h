@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "ui/platform.h"
@@ -65,6 +66,12 @@ struct Settings {
   bool fit_on_open = false;      // Kolvex/FitOnOpen: a newly opened file is fitted
   bool legend_visible = false;   // Kolvex/Legend: which colour is which tool
   bool progress_visible = true;  // Kolvex/Progress: "行 n / N" in a long run
+  // Optional checks, off until set (Kolvex/TravelXMin ... TravelZMax,
+  // Kolvex/SafeHeight): travel limits per axis in mm as the position
+  // display shows them (X as a radius on a lathe), and the lowest Z at
+  // which a rapid may move in X or Y on a machining centre.
+  std::array<std::optional<double>, 3> travel_min, travel_max;
+  std::optional<double> safe_height;
   // The most memory, in MB, that the geometry of the last run may take for
   // view changes to replay it (Kolvex/GeometryCacheMB; 0: every view change
   // reads the file).

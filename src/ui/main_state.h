@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interpreter/block_reader.h"
+#include "interpreter/checks.h"
 #include "interpreter/findings.h"
 #include "interpreter/geometry_cache.h"
 #include "interpreter/interp_state.h"
@@ -35,6 +36,16 @@ struct RunFlags {
   bool paused = false;
 };
 
+// What one tool did in a run: the rows of the report's tool table.
+struct ToolUse {
+  double tool = 0;         // the T word's value
+  bool selected = false;   // false: the row of the blocks before the first T
+  long long blocks = 0;    // block executions while it was in use
+  double feed_length = 0;  // mm
+  double feed_time = 0;    // minutes
+  double rapid_time = 0;   // minutes
+};
+
 // What a run observed beyond the state record, for the report.
 struct RunStats {
   long long blocks_read = 0;
@@ -48,6 +59,10 @@ struct RunStats {
   bool open_failed = false;
   // The run ended at max_blocks.
   bool block_limit_reached = false;
+  // In the order the tools were first used; current_tool indexes it (-1:
+  // no block yet).
+  std::vector<ToolUse> tools;
+  int current_tool = -1;
 };
 
 // Observer of every plot_segment call (the trace). h/v are projected terms.
@@ -78,6 +93,10 @@ struct MainState {
   RunStats stats;
   // What the last run found, by line (cleared at the start of every run).
   Findings findings;
+  CheckState checks;
+  // Called when a run has ended (after its findings are numbered), so a
+  // list of them can follow every drawing.
+  std::function<void()> run_finished;
   // Deepest nesting of subprogram calls before the run is ended.
   int max_call_depth = 64;
   // Lines executed (main program and subprogram bodies, M98 and M99 lines

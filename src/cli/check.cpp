@@ -1,0 +1,332 @@
+#include "cli/check.h"
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include "common/number_text.h"
+#include "settings/settings_file.h"
+#include "ui/headless/headless_platform.h"
+#include "ui/main_state.h"
+#include "ui/startup.h"
+#include "view/layout.h"
+
+namespace kolvex {
+
+namespace {
+
+using nlohmann::json;
+
+std::string tool_name(const ToolUse& t, bool lathe) {
+  if (!t.selected) return "-";
+  return "T" + format_fixed(t.tool, 0, lathe ? 4 : 2);
+}
+
+// A JSON text that never throws: names from the command line need not be
+// UTF-8.
+std::string dump(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void write_report_tail(std::ostream& out, const std::string& file, const MainState& st) {
+  const bool lathe = st.settings.lathe_mode != 0;
+  out << "tools:\n";
+  out << "  tool     blocks  feed length (mm)  feed time (min)  rapid time (min)\n";
+  for (const ToolUse& t : st.stats.tools) {
+    // The row of the blocks before the first T only when it moved.
+    if (!t.selected && t.feed_length == 0 && t.feed_time == 0 && t.rapid_time == 0) continue;
+    char row[160];
+    std::snprintf(row, sizeof row, "  %-6s %8lld  %16s  %15s  %16s\n", tool_name(t, lathe).c_str(),
+                  t.blocks, format_fixed(t.feed_length, 3).c_str(),
+                  format_fixed(t.feed_time, 3).c_str(), format_fixed(t.rapid_time, 3).c_str());
+    out << row;
+  }
+  const Findings& f = st.findings;
+  out << "findings: " << severity_text(Severity::error) << " " << f.count(Severity::error) << ", "
+      << severity_text(Severity::warning) << " " << f.count(Severity::warning) << ", "
+      << severity_text(Severity::info) << " " << f.count(Severity::info) << "\n";
+  for (const Finding& x : f.kept())
+    out << file << ":" << x.line << ": " << severity_text(x.severity) << ": " << x.message << " ["
+        << x.code << "]\n";
+  for (const auto& [code, n] : f.dropped())
+    out << file << ": " << n << " more not listed [" << code << "]\n";
+  const auto idle = not_acted_on_counts(st.checks);
+  if (!idle.empty()) {
+    out << "not acted on:";
+    const char* sep = " ";
+    for (const CodeCount& c : idle) {
+      out << sep << c.code << " " << c.count;
+      sep = ", ";
+    }
+    out << "\n";
+  }
+}
+
+std::string report_json(const std::string& file, const MainState& st) {
+  const bool lathe = st.settings.lathe_mode != 0;
+  const InterpState& s = st.interp;
+  json j;
+  j["file"] = file;
+  j["readable"] = !st.stats.open_failed;
+  j["machine"] = lathe ? "lathe" : "centre";
+  j["dialect"] = st.settings.dialect == Dialect::standard ? "standard" : "classic";
+  j["machining_time_min"] = s.machining_time;
+  j["cutting_length_mm"] = s.machining_length;
+  j["blocks_read"] = st.stats.blocks_read;
+  j["tool_changes"] = st.stats.tool_changes;
+  if (lathe)
+    j["final_position_mm"] = {{"X", s.start_pos[0] / -1000}, {"Z", s.start_pos[1] / 1000}};
+  else
+    j["final_position_mm"] = {
+        {"X", s.start_pos[0] / 1000}, {"Y", s.start_pos[1] / 1000}, {"Z", s.start_pos[2] / 1000}};
+  json tools = json::array();
+  for (const ToolUse& t : st.stats.tools) {
+    if (!t.selected && t.feed_length == 0 && t.feed_time == 0 && t.rapid_time == 0) continue;
+    json row = {{"tool", t.selected ? json(t.tool) : json(nullptr)},
+                {"blocks", t.blocks},
+                {"feed_length_mm", t.feed_length},
+                {"feed_time_min", t.feed_time},
+                {"rapid_time_min", t.rapid_time}};
+    tools.push_back(row);
+  }
+  j["tools"] = tools;
+  const Findings& f = st.findings;
+  j["counts"] = {{"error", f.count(Severity::error)},
+                 {"warning", f.count(Severity::warning)},
+                 {"info", f.count(Severity::info)}};
+  json list = json::array();
+  for (const Finding& x : f.kept())
+    list.push_back({{"line", x.line},
+                    {"severity", severity_key(x.severity)},
+                    {"severity_text", severity_text(x.severity)},
+                    {"code", x.code},
+                    {"message", x.message},
+                    {"block", x.block}});
+  j["findings"] = list;
+  json dropped = json::object();
+  for (const auto& [code, n] : f.dropped()) dropped[code] = n;
+  j["dropped"] = dropped;
+  json idle = json::object();
+  for (const CodeCount& c : not_acted_on_counts(st.checks)) idle[c.code] = c.count;
+  j["not_acted_on"] = idle;
+  return dump(j);
+}
+
+std::string unreadable_json(const std::string& file) {
+  return dump(json{{"file", file}, {"readable", false}});
+}
+
+namespace {
+
+struct Options {
+  std::string ini;
+  std::optional<Dialect> dialect;
+  bool json = false;
+  bool strict = false;
+  unsigned jobs = 0;  // 0: one per core
+  std::vector<std::string> files;
+};
+
+struct Result {
+  std::string text;
+  bool failed = false;  // an error, a warning with --strict, or unreadable
+};
+
+bool regular_file(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The file filter of the settings ("*.nc", "*.nc;*.txt"), as the file
+// dialog uses it, letter case aside.
+bool matches_filter(const std::string& name, const std::string& filter) {
+  std::size_t start = 0;
+  while (start <= filter.size()) {
+    std::size_t end = filter.find(';', start);
+    if (end == std::string::npos) end = filter.size();
+    const std::string pattern = filter.substr(start, end - start);
+    if (!pattern.empty() && ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+Result check_one(const Options& o, const std::string& file) {
+  Result res;
+  HeadlessPlatform ui;
+  MainState st(ui);
+  startup_before_show(st, o.ini.empty() ? default_settings_path() : o.ini);
+  if (o.dialect) st.settings.dialect = *o.dialect;
+  window_layout(st);
+  ui.on_starved = [&st] { st.run.stop_requested = true; };
+  if (!regular_file(file)) {
+    res.failed = true;
+    res.text = o.json ? unreadable_json(file) + "\n"
+                      : file + ": " + severity_text(Severity::error) + ": ファイルを開けません [unreadable]\n";
+    return res;
+  }
+  startup_after_show(st, file);
+  if (st.stats.open_failed) {
+    res.failed = true;
+    res.text = o.json ? unreadable_json(file) + "\n"
+                      : file + ": " + severity_text(Severity::error) + ": ファイルを開けません [unreadable]\n";
+    return res;
+  }
+  const Findings& f = st.findings;
+  res.failed = f.count(Severity::error) > 0 || (o.strict && f.count(Severity::warning) > 0);
+  if (o.json) {
+    res.text = report_json(file, st) + "\n";
+    return res;
+  }
+  std::ostringstream out;
+  for (const Finding& x : f.kept())
+    out << file << ":" << x.line << ": " << severity_text(x.severity) << ": " << x.message << " ["
+        << x.code << "]\n";
+  for (const auto& [code, n] : f.dropped())
+    out << file << ": " << n << " more not listed [" << code << "]\n";
+  long long tools = 0;
+  for (const ToolUse& t : st.stats.tools) tools += t.selected;
+  out << file << ": time " << format_fixed(st.interp.machining_time, 2) << " min, length "
+      << format_fixed(st.interp.machining_length, 2) << " mm, tools " << tools << ", "
+      << severity_text(Severity::error) << " " << f.count(Severity::error) << ", "
+      << severity_text(Severity::warning) << " " << f.count(Severity::warning) << ", "
+      << severity_text(Severity::info) << " " << f.count(Severity::info) << "\n";
+  res.text = out.str();
+  return res;
+}
+
+const char* check_usage =
+    "usage: kolvex --check [--ini PATH] [--dialect classic|standard] [--json] [--strict]\n"
+    "                      [--jobs N] FILE|DIRECTORY...\n";
+
+}  // namespace
+
+int run_check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--ini" || a == "--dialect" || a == "--jobs") {
+      if (i + 1 >= args.size()) {
+        err << check_usage;
+        return 2;
+      }
+      const std::string& v = args[++i];
+      if (a == "--ini") {
+        o.ini = v;
+      } else if (a == "--dialect") {
+        if (v == "classic")
+          o.dialect = Dialect::classic;
+        else if (v == "standard")
+          o.dialect = Dialect::standard;
+        else {
+          err << "kolvex: --dialect wants classic or standard\n";
+          return 2;
+        }
+      } else {
+        const int n = std::atoi(v.c_str());
+        if (n < 1 || n > 1024) {
+          err << "kolvex: --jobs wants a number from 1 to 1024\n";
+          return 2;
+        }
+        o.jobs = static_cast<unsigned>(n);
+      }
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a == "--strict") {
+      o.strict = true;
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      err << "kolvex: unknown option " << a << "\n" << check_usage;
+      return 2;
+    } else {
+      o.files.push_back(a);
+    }
+  }
+  if (o.files.empty()) {
+    err << check_usage;
+    return 2;
+  }
+
+  // A directory stands for the programs in it that the file filter names,
+  // by name.
+  std::string filter = "*.nc";
+  {
+    HeadlessPlatform ui;
+    MainState st(ui);
+    startup_before_show(st, o.ini.empty() ? default_settings_path() : o.ini);
+    if (!st.settings.file_filter.empty()) filter = st.settings.file_filter;
+  }
+  std::vector<std::string> files;
+  for (const std::string& a : o.files) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(a, ec)) {
+      files.push_back(a);
+      continue;
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(a, ec)) {
+      const std::string name = e.path().filename().string();
+      if (e.is_regular_file(ec) && matches_filter(name, filter)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    const std::string dir = a.back() == '/' ? a : a + "/";
+    for (const std::string& n : names) files.push_back(dir + n);
+  }
+
+  const std::size_t count = files.size();
+  unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+  if (jobs > count) jobs = static_cast<unsigned>(std::max<std::size_t>(count, 1));
+  std::vector<std::optional<Result>> results(count);
+  std::mutex m;
+  std::condition_variable done;
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (;;) {
+      const std::size_t k = next.fetch_add(1);
+      if (k >= count) return;
+      Result r = check_one(o, files[k]);
+      std::lock_guard<std::mutex> lock(m);
+      results[k] = std::move(r);
+      done.notify_one();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < jobs; ++i) pool.emplace_back(worker);
+
+  // Results are printed in the order of the arguments as soon as the
+  // ones before them are in.
+  const bool progress = ::isatty(2) == 1 && count > 1;
+  bool failed = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    Result r;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      done.wait(lock, [&] { return results[k].has_value(); });
+      r = std::move(*results[k]);
+      results[k].reset();
+    }
+    if (progress) err << "\r\033[K";
+    out << r.text;
+    out.flush();
+    failed = failed || r.failed;
+    if (progress) err << "[" << (k + 1) << "/" << count << "] " << files[k] << std::flush;
+  }
+  if (progress) err << "\r\033[K" << std::flush;
+  for (std::thread& t : pool) t.join();
+  return failed ? 1 : 0;
+}
+
+}  // namespace kolvex

@@ -1,0 +1,76 @@
+// The checks a run makes as it interprets a program, recorded as findings
+// (interpreter/findings.h) by the line that raised them:
+//
+//   G00 3.7347     ->  エラー no-address   (a number without its letter)
+//   GO1X10.        ->  エラー letter-in-code (the letter O among the digits)
+//   G12.3X0        ->  警告  unknown-g     (no control defines G12.3)
+//   G17G03X0Y10.R5.->  警告  later-motion-g (classic: the G03 is not read)
+//   G01X10.        ->  警告  no-feed       (no F given yet, or F0)
+//
+// The characters of a block are looked at once, as written in the file
+// (blanks included: "G00 3.7" and "G003.7" are different mistakes), in one
+// pass that also finds every G and M code of the block. The checks add no
+// allocation and no search of the file to a clean block.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "interpreter/findings.h"
+#include "interpreter/interp_state.h"
+
+namespace kolvex {
+
+struct MainState;
+struct BlockWords;
+
+// What the checks carry from block to block within a run.
+struct CheckState {
+  // The feed and spindle speed as last programmed (0: none yet, or F0/S0).
+  // The classic reading's current_feed holds the rapid rate after a G00,
+  // so it cannot tell a feed move without a feed.
+  double programmed_feed = 0;
+  double programmed_spindle = 0;
+  // Findings already added for the block execution in progress (a lathe
+  // cycle runs its block four times), and for lines inside subprograms,
+  // which run once per call: a line gives a code once per run.
+  std::uint64_t execution = ~std::uint64_t{0};
+  std::vector<std::string_view> execution_codes;
+  std::set<std::pair<std::size_t, std::string>> seen_in_calls;
+  // Occurrences of known G codes that the active reading does not act on,
+  // indexed by 10 * whole + tenth (G17 at 170, G43.4 at 434); empty until
+  // the first one.
+  std::vector<std::uint32_t> not_acted_on;
+
+  void reset();
+};
+
+// A G code and how many times the run met it without acting on it.
+struct CodeCount {
+  std::string code;  // "G17", "G43.4"
+  long long count;
+};
+// In the order of the code numbers.
+std::vector<CodeCount> not_acted_on_counts(const CheckState& c);
+
+// Adds a finding for the block being run (its line is the one at
+// st.stats.current_block_offset), once per line and code in a run.
+void add_finding(MainState& st, Severity severity, std::string_view code,
+                 std::string_view message);
+
+// Before a block is interpreted: the characters as written, its G and M
+// codes, the classic reading's differences from a standard control, the
+// feed and spindle speed in force and the tool the block belongs to.
+void check_block(MainState& st, const BlockWords& w);
+
+// After one pass of the motion stage drew a move (cycle: a drilling cycle)
+// that started at from: feed, spindle speed, travel limits, safe height.
+void check_motion(MainState& st, bool cycle, const Triple& from);
+
+}  // namespace kolvex

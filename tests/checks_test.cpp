@@ -1,0 +1,209 @@
+// The findings a run records: short programs and what each must give, in
+// both readings where they differ; the tool table of the report.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace kolvex {
+namespace {
+
+using test::Harness;
+
+struct Expect {
+  std::size_t line;
+  const char* code;
+  Severity severity;
+};
+
+std::string describe(const Findings& f) {
+  std::string s;
+  for (const Finding& x : f.kept())
+    s += std::to_string(x.line) + " " + x.code + " " + severity_key(x.severity) + " " + x.message +
+         "\n";
+  return s;
+}
+
+struct Case {
+  const char* name;
+  const char* ini;
+  const char* program;
+  std::vector<Expect> classic;
+  std::vector<Expect> standard;
+};
+
+const char* lathe_ini = "[MCN]\n旋盤=1\n";
+
+const Case cases[] = {
+    {"clean", "", "O1\nG90 G00 X0 Y0 Z50.\nG01 Z-5. F100\nN10G02X10.Y0R5.\nM30\n", {}, {}},
+    {"number without letter", "", "G00 3.7347\n", {{1, "no-address", Severity::error}},
+     {{1, "no-address", Severity::error}}},
+    {"number at the start", "", "G01X1.F100\n5.Y2.\n", {{2, "no-address", Severity::error}},
+     {{2, "no-address", Severity::error}}},
+    {"lower-case letter", "", "G01F100\nx10.\n", {{2, "no-address", Severity::error}},
+     {{2, "no-address", Severity::error}}},
+    {"letter O for a zero", "", "GO1X10.F100\n", {{1, "letter-in-code", Severity::error}},
+     {{1, "letter-in-code", Severity::error}}},
+    {"letter l for a one", "", "G0lX10.\n", {{1, "letter-in-code", Severity::error}},
+     {{1, "letter-in-code", Severity::error}}},
+    {"unclosed comment", "", "G00X1.(TOOL 1\n", {{1, "unclosed-comment", Severity::error}},
+     {{1, "unclosed-comment", Severity::error}}},
+    {"statements and comments are not stray numbers", "",
+     "%\n/N10G00X1.\n#1=10.\n(T1 D10. 3 FLUTES)\nG00X[#1+2.]\n", {}, {}},
+    {"unknown codes, one finding per line", "", "G12.3X0G5.5\nM123\nG43.4H1\n",
+     {{1, "unknown-g", Severity::warning}, {2, "unknown-m", Severity::warning}},
+     {{1, "unknown-g", Severity::warning}, {2, "unknown-m", Severity::warning}}},
+    {"lathe codes are not centre codes", lathe_ini, "G12.1\nG71U1.R0.5\n",
+     {}, {}},
+    {"a later motion code after G17", "", "G17G03X0Y10.R5.F100\nG90G01X0\n",
+     {{1, "later-motion-g", Severity::warning}},
+     {}},
+    {"feed with a decimal point on a centre", "", "G01X10.F100.\n",
+     {{1, "f-decimal", Severity::warning}},
+     {}},
+    {"feed with a decimal point on a lathe", lathe_ini, "S500G98G01X10.F100.\n", {}, {}},
+    {"feed move without a feed", "", "G00X5.\nG01X10.\nG01X20.F0\nG01X30.F100\n",
+     {{2, "no-feed", Severity::warning}, {3, "no-feed", Severity::warning}},
+     {{2, "no-feed", Severity::warning}, {3, "no-feed", Severity::warning}}},
+    {"drilling without a feed", "", "G81X10.Y10.Z-5.R2.\nG80\n",
+     {{1, "no-feed", Severity::warning}},
+     {{1, "no-feed", Severity::warning}}},
+    {"per revolution without a spindle speed", lathe_ini,
+     "G01G99X10.F0.2\nS500\nG01X20.\n",
+     {{1, "no-spindle", Severity::warning}},
+     {{1, "no-spindle", Severity::warning}}},
+    {"missing subprogram", "", "G01F100\nM98P1234\nM30\n",
+     {{2, "missing-subprogram", Severity::error}},
+     {{2, "missing-subprogram", Severity::error}}},
+    {"impossible R arc", "", "G02X10.Y0R4.F100\n", {{1, "arc-radius", Severity::error}},
+     {{1, "arc-radius", Severity::error}}},
+    {"subprogram depth", "", "M98P100\nM30\nO100\nM98P100\nM99\n",
+     {{4, "call-depth", Severity::error}},
+     {{4, "call-depth", Severity::error}}},
+    {"a line run by many calls gives one finding", "",
+     "M98P100L5\nM98P100\nM30\nO100\nG01G91X1.\nM99\n",
+     {{5, "no-feed", Severity::warning}},
+     {{5, "no-feed", Severity::warning}}},
+    {"travel limits", "[Kolvex]\nTravelXMax=100\nTravelZMin=-20\n",
+     "G90G00X90.\nG00X150.\nG00X0Z-25.\nG00Z0\nG81X10.Z-30.R2.F100\n",
+     {{2, "travel-limit", Severity::error}, {3, "travel-limit", Severity::error},
+      {5, "travel-limit", Severity::error}},
+     {{2, "travel-limit", Severity::error}, {3, "travel-limit", Severity::error},
+      {5, "travel-limit", Severity::error}}},
+    {"safe height", "[Kolvex]\nSafeHeight=5\n",
+     "G90G00Z50.\nG00X10.Y10.\nG00Z2.\nG01Z-1.F100\nG00X20.\nG00Z50.\n",
+     {{5, "safe-height", Severity::warning}},
+     {{5, "safe-height", Severity::warning}}},
+    {"lathe cycles run four passes, one finding", lathe_ini,
+     "G00X100.Z5.\nG90X50.Z-20.\n",
+     {{2, "no-feed", Severity::warning}},
+     {{2, "no-feed", Severity::warning}}},
+};
+
+TEST(Checks, EachProgramGivesItsFindingsInBothReadings) {
+  for (const Case& c : cases) {
+    for (Dialect d : {Dialect::classic, Dialect::standard}) {
+      Harness h(c.ini);
+      h.st.settings.dialect = d;
+      h.redraw(c.program);
+      const std::vector<Expect>& want = d == Dialect::classic ? c.classic : c.standard;
+      const auto& got = h.st.findings.kept();
+      const std::string where = std::string(c.name) +
+                                (d == Dialect::classic ? " (classic)" : " (standard)") + "\n" +
+                                describe(h.st.findings);
+      ASSERT_EQ(got.size(), want.size()) << where;
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].line, want[i].line) << where;
+        EXPECT_EQ(got[i].code, want[i].code) << where;
+        EXPECT_EQ(got[i].severity, want[i].severity) << where;
+      }
+    }
+  }
+}
+
+TEST(Checks, ExistingMessagesKeepTheirBoxesAndTexts) {
+  Harness h;
+  h.redraw("G02X10.Y0R4.F100\n");
+  ASSERT_EQ(h.st.findings.kept().size(), 1u);
+  EXPECT_EQ(h.st.findings.kept()[0].message, "Address Error!");
+  EXPECT_EQ(h.ui.messages, (std::vector<std::string>{"Address Error!"}));
+
+  Harness g;
+  g.redraw("M98P100\nM30\nO100\nM98P100\nM99\n");
+  ASSERT_EQ(g.ui.messages.size(), 1u);
+  EXPECT_EQ(g.st.findings.kept()[0].message, g.ui.messages[0]);
+}
+
+TEST(Checks, FindingsKeepTheLineAsWritten) {
+  Harness h;
+  h.redraw(utf8_to_sjis("G01 X1. F100\nG00  3.7347 (ＸＹ)\r\n"));
+  ASSERT_EQ(h.st.findings.kept().size(), 1u);
+  EXPECT_EQ(h.st.findings.kept()[0].block, "G00  3.7347 (ＸＹ)");
+  EXPECT_EQ(h.st.findings.kept()[0].message, "アドレスのない数値 3.7347");
+}
+
+TEST(Checks, EveryRunGivesTheSameFindings) {
+  Harness h;
+  h.redraw("G00 3.7\nM98P100L3\nM30\nO100\nG01X1.\nM99\n");
+  const std::string first = describe(h.st.findings);
+  full_redraw(h.st);
+  EXPECT_EQ(describe(h.st.findings), first);
+  EXPECT_EQ(h.st.findings.total(), 2);
+}
+
+TEST(Checks, KnownCodesNotActedOnAreCountedPerCode) {
+  Harness h;
+  h.redraw("G17G01X1.F100\nG17G40X2.\nG90G01X3.\n");
+  auto counts = not_acted_on_counts(h.st.checks);
+  ASSERT_EQ(counts.size(), 3u);
+  // The classic reading takes G01 from the first G word only.
+  EXPECT_EQ(counts[0].code, "G01");
+  EXPECT_EQ(counts[0].count, 2);
+  EXPECT_EQ(counts[1].code, "G17");
+  EXPECT_EQ(counts[1].count, 2);
+  EXPECT_EQ(counts[2].code, "G40");
+
+  Harness s;
+  s.st.settings.dialect = Dialect::standard;
+  s.redraw("G17G01X1.F100\nG17G40X2.\nG05.1\n");
+  counts = not_acted_on_counts(s.st.checks);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0].code, "G05.1");
+}
+
+TEST(Checks, TheToolTableFollowsTheToolsInTheOrderUsed) {
+  Harness h;
+  h.redraw("G00X0\nT2M06\nG01X10.F100\nT1M06\nG00X-10.\nT2\nG01X20.F100\n");
+  const auto& t = h.st.stats.tools;
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_FALSE(t[0].selected);
+  EXPECT_EQ(t[0].blocks, 1);
+  EXPECT_EQ(t[1].tool, 2);
+  EXPECT_EQ(t[1].blocks, 4);
+  EXPECT_DOUBLE_EQ(t[1].feed_length, 30);
+  EXPECT_NEAR(t[1].feed_time, 0.3, 1e-12);
+  EXPECT_EQ(t[2].tool, 1);
+  EXPECT_EQ(t[2].blocks, 2);
+  EXPECT_NEAR(t[2].rapid_time, 10.0 / 5000, 1e-12);
+  EXPECT_EQ(t[2].feed_length, 0);
+}
+
+TEST(Checks, TravelFindingsNameTheAxisAndTheAmount) {
+  Harness h("[Kolvex]\nTravelXMax=100\nTravelZMin=-20\n");
+  h.redraw("G90G00X112.5\nG00X0Z-21.\n");
+  ASSERT_EQ(h.st.findings.kept().size(), 2u);
+  EXPECT_EQ(h.st.findings.kept()[0].message, "X が上限 100.000 を 12.500 mm 超えています");
+  EXPECT_EQ(h.st.findings.kept()[1].message, "Z が下限 -20.000 を 1.000 mm 超えています");
+}
+
+TEST(Checks, OptionalChecksAreOffUntilSetAndStayInTheirSection) {
+  Harness off;
+  off.redraw("G00X99999.Z-999.\n");
+  EXPECT_TRUE(off.st.findings.kept().empty());
+  Harness on("[Kolvex]\nTravelXMin=\nTravelXMax=10\nSafeHeight=2.5\n");
+  EXPECT_FALSE(on.st.settings.travel_min[0]);
+  EXPECT_EQ(on.st.settings.travel_max[0], 10.0);
+  EXPECT_EQ(on.st.settings.safe_height, 2.5);
+}
+
+}  // namespace
+}  // namespace kolvex
