@@ -176,14 +176,16 @@ Result check_one(const Options& o, const std::string& file) {
   if (!regular_file(file)) {
     res.failed = true;
     res.text = o.json ? unreadable_json(file) + "\n"
-                      : file + ": " + severity_text(Severity::error) + ": ファイルを開けません [unreadable]\n";
+                      : file + ": " + severity_text(Severity::error) +
+                            ": ファイルを開けません [unreadable]\n";
     return res;
   }
   startup_after_show(st, file);
   if (st.stats.open_failed) {
     res.failed = true;
     res.text = o.json ? unreadable_json(file) + "\n"
-                      : file + ": " + severity_text(Severity::error) + ": ファイルを開けません [unreadable]\n";
+                      : file + ": " + severity_text(Severity::error) +
+                            ": ファイルを開けません [unreadable]\n";
     return res;
   }
   const Findings& f = st.findings;

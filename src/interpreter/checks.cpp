@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "common/number_text.h"
 #include "common/sjis.h"
@@ -13,6 +15,7 @@
 namespace kolvex {
 
 void CheckState::reset() {
+  lexical.reset();
   programmed_feed = 0;
   programmed_spindle = 0;
   execution = ~std::uint64_t{0};
@@ -39,14 +42,13 @@ std::string g_name(int slot) {
 struct GFlags {
   std::array<std::uint8_t, g_slots> centre{}, lathe{};
   GFlags() {
-    for (int i = 0; i < g_slots; ++i) {
-      const GNumber n{i / 10, i % 10};
-      for (Machine m : {Machine::centre, Machine::lathe}) {
-        const GCodeInfo* c = find_g_code(m, n);
-        if (!c) continue;
-        auto& f = m == Machine::lathe ? lathe : centre;
-        f[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
-            1 | (c->classic ? 2 : 0) | (c->standard ? 4 : 0));
+    for (Machine m : {Machine::centre, Machine::lathe}) {
+      auto& f = m == Machine::lathe ? lathe : centre;
+      for (const GCodeInfo& c : g_codes(m)) {
+        const int slot = c.number.whole * 10 + c.number.tenth;
+        if (slot < 0 || slot >= g_slots) continue;
+        f[static_cast<std::size_t>(slot)] =
+            static_cast<std::uint8_t>(1 | (c.classic ? 2 : 0) | (c.standard ? 4 : 0));
       }
     }
   }
@@ -57,17 +59,52 @@ const GFlags& g_flags() {
   return flags;
 }
 
+// Character classes of the scan, one table lookup per character.
+enum : std::uint8_t {
+  k_other,
+  k_blank,
+  k_digit,
+  k_sign,
+  k_upper,
+  k_lower,
+  k_open,
+  k_close,
+  k_high
+};
+
+struct Classes {
+  std::array<std::uint8_t, 256> of{};
+  constexpr Classes() {
+    for (int c = 0; c < 256; ++c) {
+      std::uint8_t k = k_other;
+      if (c == ' ' || c == '\t' || c == '\r' || c == 0x1a)
+        k = k_blank;
+      else if ((c >= '0' && c <= '9') || c == '.')
+        k = k_digit;
+      else if (c == '-' || c == '+')
+        k = k_sign;
+      else if (c >= 'A' && c <= 'Z')
+        k = k_upper;
+      else if (c >= 'a' && c <= 'z')
+        k = k_lower;
+      else if (c == '(')
+        k = k_open;
+      else if (c == ')')
+        k = k_close;
+      else if (c >= 0x80)
+        k = k_high;
+      of[static_cast<std::size_t>(c)] = k;
+    }
+  }
+};
+constexpr Classes classes;
+
+inline std::uint8_t class_of(char c) {
+  return classes.of[static_cast<unsigned char>(c)];
+}
+
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-bool is_upper(char c) {
-  return c >= 'A' && c <= 'Z';
-}
-bool is_lower(char c) {
-  return c >= 'a' && c <= 'z';
-}
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\x1a';
 }
 
 // The line at offset as written (carriage return dropped), as UTF-8, long
@@ -84,37 +121,50 @@ std::string line_as_written(const MainState& st, std::size_t offset) {
   return out;
 }
 
-// What one pass over a block's characters found.
+// What one pass over a block's characters found: views into the line.
 struct Lexical {
-  std::string no_address;      // the first number without an address letter
-  std::string letter_in_code;  // e.g. "GO1"
+  std::string_view no_address;      // the first number without an address letter
+  std::string_view letter_in_code;  // e.g. "GO1"
   bool open_comment = false;
-  std::string unknown_g, unknown_m;  // "G12, G5.5"
-  int first_g = -1;                  // slot of the first G code
-  int later_motion_g = -1;           // slot of a later G00-G03
-  std::string f_with_point;          // the first F word when it has a point
+  static constexpr int listed = 8;
+  std::array<std::string_view, listed> unknown_g{}, unknown_m{};
+  int unknown_g_count = 0, unknown_m_count = 0;
+  bool seen_g = false;
+  int first_g = -1;               // slot of the first G code (-2: no code)
+  int later_motion_g = -1;        // slot of a later G00-G03
+  std::string_view f_with_point;  // the first F word when it has a point
 };
 
-// The characters after a G or an M at i: a code number as written (blanks
+std::string joined(const std::array<std::string_view, Lexical::listed>& v, int n) {
+  std::string s;
+  for (int i = 0; i < n && i < Lexical::listed; ++i) {
+    if (i) s += ", ";
+    s += v[static_cast<std::size_t>(i)];
+  }
+  return s;
+}
+
+// The characters after a G, M or F at i: a number as written (blanks
 // after the letter skipped, as the reader drops them). Returns the index
 // after it; slot is -1 when no digit follows, -2 when the number is no
 // code (more than one decimal, too large).
 std::size_t code_number(std::string_view t, std::size_t i, int& slot, bool& point) {
+  const std::size_t n = t.size();
   std::size_t j = i + 1;
-  while (j < t.size() && is_blank(t[j])) ++j;
+  while (j < n && class_of(t[j]) == k_blank) ++j;
   long whole = 0;
   int digits = 0, tenth = 0, decimals = 0;
   bool bad = false;
   point = false;
-  while (j < t.size() && is_digit(t[j])) {
+  while (j < n && is_digit(t[j])) {
     if (whole < 100000) whole = whole * 10 + (t[j] - '0');
     ++digits;
     ++j;
   }
-  if (j < t.size() && t[j] == '.') {
+  if (j < n && t[j] == '.') {
     point = true;
     ++j;
-    while (j < t.size() && is_digit(t[j])) {
+    while (j < n && is_digit(t[j])) {
       if (decimals == 0)
         tenth = t[j] - '0';
       else if (t[j] != '0')
@@ -133,23 +183,120 @@ std::size_t code_number(std::string_view t, std::size_t i, int& slot, bool& poin
   return j;
 }
 
-void append_code(std::string& list, std::string_view code) {
-  if (!list.empty()) list += ", ";
-  list += code;
+// G0l, GO1: a letter typed for a digit, right after the address or after
+// its first digits. Returns the end of the mistyped code, or 0.
+std::size_t mistyped_code(std::string_view t, std::size_t i, std::size_t end, int slot) {
+  const std::size_t n = t.size();
+  std::size_t j = i + 1;
+  while (j < n && class_of(t[j]) == k_blank) ++j;
+  std::size_t k = 0;
+  if (slot == -1 && j + 1 < n && (t[j] == 'O' || t[j] == 'o' || t[j] == 'I' || t[j] == 'l') &&
+      is_digit(t[j + 1]))
+    k = j + 1;
+  else if (slot != -1 && end < n && (t[end] == 'O' || t[end] == 'o' || t[end] == 'l'))
+    k = end + 1;
+  if (!k) return 0;
+  while (k < n && is_digit(t[k])) ++k;
+  return k;
 }
 
-void scan(MainState& st, std::string_view t, Lexical& out) {
-  const bool lathe = st.settings.lathe_mode != 0;
-  const bool classic = st.settings.dialect == Dialect::classic;
-  const auto& flags = lathe ? g_flags().lathe : g_flags().centre;
+// What the characters are read against: the machine's codes, the reading,
+// and where the codes not acted on are counted.
+struct ScanContext {
+  const std::array<std::uint8_t, g_slots>* flags;
+  bool classic;
+  bool lathe;
+  std::vector<std::uint32_t>* counts;
+};
+
+void scan(const ScanContext& ctx, std::string_view t, Lexical& out) {
+  const bool classic = ctx.classic;
+  const auto& flags = *ctx.flags;
   const std::uint8_t acted_bit = classic ? 2 : 4;
   const std::size_t n = t.size();
-  char prev = 0;  // the last character that is not blank; 0 at the start
+  // The class of the last character that is not blank; a number after a
+  // digit (a blank between), a lower-case letter, a comment or at the
+  // start of the line has no address letter. After other characters
+  // (#, =, [, /) it belongs to a statement that the standard reading
+  // checks.
+  std::uint8_t prev = k_digit;
   bool seen_f = false;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  while (i < n) {
     const char c = t[i];
-    if (is_blank(c)) continue;
-    if (c == '(') {
+    const std::uint8_t k = class_of(c);
+    if (k == k_blank) {
+      ++i;
+      continue;
+    }
+    if (k == k_upper) {
+      if (c != 'G' && c != 'M' && (c != 'F' || seen_f)) {
+        // A word: the letter, blanks, a sign, digits and points.
+        ++i;
+        while (i < n && class_of(t[i]) == k_blank) ++i;
+        if (i < n && class_of(t[i]) == k_sign) ++i;
+        const std::size_t digits = i;
+        while (i < n && class_of(t[i]) == k_digit) ++i;
+        prev = i > digits ? k_digit : k_upper;
+        continue;
+      }
+      int slot;
+      bool point;
+      const std::size_t end = code_number(t, i, slot, point);
+      prev = slot == -1 ? k_upper : k_digit;
+      if (c == 'F') {
+        seen_f = true;
+        if (point) out.f_with_point = t.substr(i, end - i);
+        i = end;
+        continue;
+      }
+      if (const std::size_t m = mistyped_code(t, i, end, slot)) {
+        if (out.letter_in_code.empty()) out.letter_in_code = t.substr(i, m - i);
+        prev = k_digit;
+        i = m;
+        continue;
+      }
+      const std::string_view written = t.substr(i, end - i);
+      i = end;
+      if (slot == -1) continue;
+      if (c == 'M') {
+        if (slot == -2 || point || !is_known_m_code(slot / 10))
+          if (out.unknown_m_count++ < Lexical::listed)
+            out.unknown_m[static_cast<std::size_t>(out.unknown_m_count - 1)] = written;
+        continue;
+      }
+      const std::uint8_t f = slot >= 0 ? flags[static_cast<std::size_t>(slot)] : 0;
+      const bool first = !out.seen_g;
+      out.seen_g = true;
+      if (first) out.first_g = slot;
+      if (!(f & 1)) {
+        if (out.unknown_g_count++ < Lexical::listed)
+          out.unknown_g[static_cast<std::size_t>(out.unknown_g_count - 1)] = written;
+        continue;
+      }
+      // The classic reading takes G00-G04 from the first G word only.
+      bool acted = (f & acted_bit) != 0;
+      if (classic && slot <= 40 && slot % 10 == 0 && !first) acted = false;
+      if (!acted) {
+        auto& counts = *ctx.counts;
+        if (counts.empty()) counts.assign(g_slots, 0);
+        ++counts[static_cast<std::size_t>(slot)];
+      }
+      if (!first && slot <= 30 && slot % 10 == 0 && out.later_motion_g < 0)
+        out.later_motion_g = slot;
+      continue;
+    }
+    if (k == k_digit || (k == k_sign && prev != k_digit && prev != k_close + 16 && i + 1 < n &&
+                         class_of(t[i + 1]) == k_digit)) {
+      const std::size_t from = i;
+      ++i;
+      while (i < n && class_of(t[i]) == k_digit) ++i;
+      if ((prev == k_digit || prev == k_close || prev == k_lower) && out.no_address.empty())
+        out.no_address = t.substr(from, i - from);
+      prev = k_digit;
+      continue;
+    }
+    if (k == k_open) {
       // Every comment is passed over, not only the first one the classic
       // reading masks.
       const std::size_t close = t.find(')', i + 1);
@@ -157,99 +304,14 @@ void scan(MainState& st, std::string_view t, Lexical& out) {
         out.open_comment = true;
         return;
       }
-      i = close;
-      prev = ')';
+      i = close + 1;
+      prev = k_close;
       continue;
     }
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      if (sjis_lead_byte(static_cast<unsigned char>(c))) ++i;
-      prev = '\x80';
-      continue;
-    }
-    // A sign after a digit or a bracket is an operator ("#1+2."), not the
-    // start of a number.
-    const bool number_start =
-        is_digit(c) || c == '.' ||
-        ((c == '-' || c == '+') && !is_digit(prev) && prev != '.' && prev != ']' && i + 1 < n &&
-         (is_digit(t[i + 1]) || t[i + 1] == '.'));
-    if (number_start) {
-      std::size_t j = i + 1;
-      while (j < n && (is_digit(t[j]) || t[j] == '.')) ++j;
-      // A number belongs to the letter before it; after a digit (a blank
-      // between), a lower-case letter, a comment or at the start of the
-      // line no rule reads it. Other characters (#, =, [, /) belong to
-      // statements the checks of the standard reading look at.
-      if (!is_upper(prev) && (prev == 0 || is_digit(prev) || prev == '.' || prev == ')' ||
-                              is_lower(prev)) &&
-          out.no_address.empty())
-        out.no_address = std::string(t.substr(i, j - i));
-      prev = t[j - 1];
-      i = j - 1;
-      continue;
-    }
-    if (c == 'G' || c == 'M') {
-      std::size_t j = i + 1;
-      while (j < n && is_blank(t[j])) ++j;
-      // GO1, GI1, Gl1: a letter typed for a digit right after the address.
-      if (j + 1 < n && (t[j] == 'O' || t[j] == 'o' || t[j] == 'I' || t[j] == 'l') &&
-          is_digit(t[j + 1])) {
-        std::size_t k = j + 1;
-        while (k < n && is_digit(t[k])) ++k;
-        if (out.letter_in_code.empty()) out.letter_in_code = std::string(t.substr(i, k - i));
-        prev = t[k - 1];
-        i = k - 1;
-        continue;
-      }
-      int slot;
-      bool point;
-      const std::size_t end = code_number(t, i, slot, point);
-      // G0l, G0O: a letter typed for a digit after the first digits.
-      if (slot != -1 && end < n && (t[end] == 'O' || t[end] == 'o' || t[end] == 'l')) {
-        std::size_t k = end + 1;
-        while (k < n && is_digit(t[k])) ++k;
-        if (out.letter_in_code.empty()) out.letter_in_code = std::string(t.substr(i, k - i));
-        prev = t[k - 1];
-        i = k - 1;
-        continue;
-      }
-      if (c == 'M') {
-        if (slot >= 0 && (point || !is_known_m_code(slot / 10)))
-          append_code(out.unknown_m, t.substr(i, end - i));
-        else if (slot == -2)
-          append_code(out.unknown_m, t.substr(i, end - i));
-      } else if (slot == -2) {
-        append_code(out.unknown_g, t.substr(i, end - i));
-      } else if (slot >= 0) {
-        const std::uint8_t f = flags[static_cast<std::size_t>(slot)];
-        const bool first = out.first_g < 0;
-        if (first) out.first_g = slot;
-        if (!(f & 1)) {
-          append_code(out.unknown_g, g_name(slot));
-        } else {
-          // The classic reading takes G00-G04 from the first G word only.
-          bool acted = (f & acted_bit) != 0;
-          if (classic && slot <= 40 && slot % 10 == 0 && !first) acted = false;
-          if (!acted) {
-            auto& counts = st.checks.not_acted_on;
-            if (counts.empty()) counts.assign(g_slots, 0);
-            ++counts[static_cast<std::size_t>(slot)];
-          }
-          if (!first && slot <= 30 && slot % 10 == 0 && out.later_motion_g < 0)
-            out.later_motion_g = slot;
-        }
-      }
-      prev = end > i + 1 ? t[end - 1] : c;
-      i = end - 1;
-      continue;
-    }
-    if (c == 'F' && !seen_f) {
-      seen_f = true;
-      int slot;
-      bool point;
-      const std::size_t end = code_number(t, i, slot, point);
-      if (point) out.f_with_point = std::string(t.substr(i, end - i));
-    }
-    prev = c;
+    if (k == k_high && sjis_lead_byte(static_cast<unsigned char>(c))) ++i;
+    // "]" closes an expression: a sign after it is an operator.
+    prev = c == ']' ? k_close + 16 : k;
+    ++i;
   }
 }
 
@@ -304,40 +366,122 @@ void check_block(MainState& st, const BlockWords& w) {
   CheckState& c = st.checks;
   if (w.F.given) c.programmed_feed = w.F.value;
   if (w.S.given) c.programmed_spindle = w.S.value;
+}
 
-  // The line as written when the block came from the open file; a block
-  // handed in directly is looked at as the reader left it.
-  std::string_view t;
-  const std::string_view bytes = st.file.bytes();
-  const std::size_t offset = r.current_block_offset;
-  if (offset < bytes.size()) {
-    const char* p = bytes.data() + offset;
-    const void* lf = std::memchr(p, '\n', bytes.size() - offset);
-    t = std::string_view(p, lf ? static_cast<const char*>(lf) - p : bytes.size() - offset);
-  }
-  Lexical x;
-  scan(st, t, x);
+namespace {
+
+// A finding of the characters of a line, found away from the run.
+struct Pending {
+  std::size_t offset;
+  Severity severity;
+  const char* code;
+  std::string message;
+};
+
+void lexical_findings(const ScanContext& ctx, std::size_t offset, const Lexical& x,
+                      std::vector<Pending>& out) {
+  auto add = [&](Severity s, const char* code, std::string message) {
+    out.push_back({offset, s, code, std::move(message)});
+  };
   if (!x.no_address.empty())
-    add_finding(st, Severity::error, "no-address", "アドレスのない数値 " + x.no_address);
+    add(Severity::error, "no-address", "アドレスのない数値 " + std::string(x.no_address));
   if (!x.letter_in_code.empty())
-    add_finding(st, Severity::error, "letter-in-code", "コードの数字に文字 " + x.letter_in_code);
-  if (x.open_comment) add_finding(st, Severity::error, "unclosed-comment", "閉じていないコメント");
-  if (!x.unknown_g.empty())
-    add_finding(st, Severity::warning, "unknown-g", "未定義の G コード " + x.unknown_g);
-  if (!x.unknown_m.empty())
-    add_finding(st, Severity::warning, "unknown-m", "未定義の M コード " + x.unknown_m);
-  if (st.settings.dialect != Dialect::classic) return;
+    add(Severity::error, "letter-in-code", "コードの数字に文字 " + std::string(x.letter_in_code));
+  if (x.open_comment) add(Severity::error, "unclosed-comment", "閉じていないコメント");
+  if (x.unknown_g_count)
+    add(Severity::warning, "unknown-g",
+        "未定義の G コード " + joined(x.unknown_g, x.unknown_g_count));
+  if (x.unknown_m_count)
+    add(Severity::warning, "unknown-m",
+        "未定義の M コード " + joined(x.unknown_m, x.unknown_m_count));
+  if (!ctx.classic) return;
   // The classic reading takes the motion mode from the first G word only;
   // after a G17 a standard control takes the G02/G03 that follows.
   if (x.first_g == 170 && x.later_motion_g >= 0)
-    add_finding(st, Severity::warning, "later-motion-g",
-                g_name(x.later_motion_g) +
-                    " は G17 の後にあるため動作モードになりません (標準の制御装置では " +
-                    g_name(x.later_motion_g) + " で動きます)");
-  if (!x.f_with_point.empty() && st.settings.lathe_mode == 0)
-    add_finding(st, Severity::warning, "f-decimal",
-                x.f_with_point + " は小数点付きのため 1000 倍に読まれ、時間は毎分 " +
-                    x.f_with_point.substr(1) + " mm の 1/1000 になります");
+    add(Severity::warning, "later-motion-g",
+        g_name(x.later_motion_g) +
+            " は G17 の後にあるため動作モードになりません (標準の制御装置では " +
+            g_name(x.later_motion_g) + " で動きます)");
+  if (!x.f_with_point.empty() && !ctx.lathe)
+    add(Severity::warning, "f-decimal",
+        std::string(x.f_with_point) + " は小数点付きのため 1000 倍に読まれ、時間は毎分 " +
+            std::string(x.f_with_point.substr(1)) + " mm の 1/1000 になります");
+}
+
+}  // namespace
+
+// The characters of every line of the file, read on a thread of its own
+// while the run interprets the blocks: they depend only on the file and
+// the settings at the start of the run, and so add nothing to the time of
+// a block. Every line is read, also lines the run does not reach
+// (subprograms never called, lines after M30): a typo there is a typo.
+struct LexicalJob {
+  std::vector<Pending> found;
+  std::vector<std::uint32_t> counts;
+  std::thread worker;
+  ~LexicalJob() {
+    if (worker.joinable()) worker.join();
+  }
+};
+
+CheckState::CheckState() = default;
+CheckState::~CheckState() = default;
+
+void start_lexical_checks(MainState& st) {
+  CheckState& c = st.checks;
+  c.lexical.reset();
+  const std::string_view bytes = st.file.bytes();
+  if (bytes.empty()) return;
+  auto job = std::make_unique<LexicalJob>();
+  const bool lathe = st.settings.lathe_mode != 0;
+  ScanContext ctx{lathe ? &g_flags().lathe : &g_flags().centre,
+                  st.settings.dialect == Dialect::classic, lathe, &job->counts};
+  LexicalJob* j = job.get();
+  j->worker = std::thread([j, ctx, bytes] {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+      const void* lf = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
+      const std::size_t end =
+          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) : bytes.size();
+      Lexical x;
+      scan(ctx, bytes.substr(pos, end - pos), x);
+      if (!x.no_address.empty() || !x.letter_in_code.empty() || x.open_comment ||
+          x.unknown_g_count || x.unknown_m_count || x.later_motion_g >= 0 ||
+          !x.f_with_point.empty())
+        lexical_findings(ctx, pos, x, j->found);
+      pos = end + 1;
+    }
+  });
+  c.lexical = std::move(job);
+}
+
+void finish_lexical_checks(MainState& st) {
+  CheckState& c = st.checks;
+  if (!c.lexical) return;
+  LexicalJob& j = *c.lexical;
+  if (j.worker.joinable()) j.worker.join();
+  c.not_acted_on = std::move(j.counts);
+  Findings& f = st.findings;
+  if (f.dropped().empty() && f.kept().size() + j.found.size() <= Findings::kept_limit) {
+    // Both in the order of the file, the characters of a line before what
+    // the run found in it.
+    std::vector<Finding> run = f.kept();
+    f.clear();
+    std::stable_sort(run.begin(), run.end(),
+                     [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+    std::size_t k = 0;
+    for (const Pending& p : j.found) {
+      for (; k < run.size() && run[k].offset < p.offset; ++k)
+        f.add(run[k].offset, run[k].severity, run[k].code, run[k].message, run[k].block);
+      f.add(p.offset, p.severity, p.code, p.message, line_as_written(st, p.offset));
+    }
+    for (; k < run.size(); ++k)
+      f.add(run[k].offset, run[k].severity, run[k].code, run[k].message, run[k].block);
+  } else {
+    for (const Pending& p : j.found)
+      f.add(p.offset, p.severity, p.code, p.message, line_as_written(st, p.offset));
+  }
+  c.lexical.reset();
 }
 
 void check_motion(MainState& st, bool cycle, const Triple& from) {
@@ -361,7 +505,8 @@ void check_motion(MainState& st, bool cycle, const Triple& from) {
   const std::size_t axes = lathe ? 2 : 3;
   Triple bottom = s.start_pos;
   if (cycle && !lathe)
-    bottom[2] = s.absolute_mode == 0 ? from[2] + s.cycle_r.val() + s.cycle_z.val() : s.cycle_z.val();
+    bottom[2] =
+        s.absolute_mode == 0 ? from[2] + s.cycle_r.val() + s.cycle_z.val() : s.cycle_z.val();
   for (std::size_t a = 0; a < axes; ++a) {
     const auto& lo = set.travel_min[a];
     const auto& hi = set.travel_max[a];

@@ -7,15 +7,17 @@
 //   G17G03X0Y10.R5.->  警告  later-motion-g (classic: the G03 is not read)
 //   G01X10.        ->  警告  no-feed       (no F given yet, or F0)
 //
-// The characters of a block are looked at once, as written in the file
-// (blanks included: "G00 3.7" and "G003.7" are different mistakes), in one
-// pass that also finds every G and M code of the block. The checks add no
-// allocation and no search of the file to a clean block.
+// The characters of a line are looked at as written in the file (blanks
+// included: "G00 3.7" and "G003.7" are different mistakes), in one pass
+// that also finds every G and M code of the line, on a thread of its own
+// during the run. What depends on the run (feed, limits, subprograms) is
+// checked as the blocks run, at the cost of a few comparisons per block.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,8 +32,15 @@ namespace kolvex {
 struct MainState;
 struct BlockWords;
 
+struct LexicalJob;
+
 // What the checks carry from block to block within a run.
 struct CheckState {
+  CheckState();
+  ~CheckState();
+  CheckState(const CheckState&) = delete;
+  CheckState& operator=(const CheckState&) = delete;
+
   // The feed and spindle speed as last programmed (0: none yet, or F0/S0).
   // The classic reading's current_feed holds the rapid rate after a G00,
   // so it cannot tell a feed move without a feed.
@@ -47,6 +56,8 @@ struct CheckState {
   // indexed by 10 * whole + tenth (G17 at 170, G43.4 at 434); empty until
   // the first one.
   std::vector<std::uint32_t> not_acted_on;
+  // The reading of the file's characters while the run goes on.
+  std::unique_ptr<LexicalJob> lexical;
 
   void reset();
 };
@@ -61,12 +72,17 @@ std::vector<CodeCount> not_acted_on_counts(const CheckState& c);
 
 // Adds a finding for the block being run (its line is the one at
 // st.stats.current_block_offset), once per line and code in a run.
-void add_finding(MainState& st, Severity severity, std::string_view code,
-                 std::string_view message);
+void add_finding(MainState& st, Severity severity, std::string_view code, std::string_view message);
 
-// Before a block is interpreted: the characters as written, its G and M
-// codes, the classic reading's differences from a standard control, the
-// feed and spindle speed in force and the tool the block belongs to.
+// The characters of every line of the open file as written, its G and M
+// codes, the classic reading's differences from a standard control: begun
+// when a run has opened its file, added to the findings (in the order of
+// the file) before the lines are numbered.
+void start_lexical_checks(MainState& st);
+void finish_lexical_checks(MainState& st);
+
+// Before a block is interpreted: the feed and spindle speed in force and
+// the tool the block belongs to.
 void check_block(MainState& st, const BlockWords& w);
 
 // After one pass of the motion stage drew a move (cycle: a drilling cycle)

@@ -102,6 +102,11 @@ const GCodeInfo* find_g_code(Machine m, GNumber n) {
   return nullptr;
 }
 
+std::span<const GCodeInfo> g_codes(Machine m) {
+  if (m == Machine::lathe) return lathe_codes;
+  return centre_codes;
+}
+
 bool acted_on(Machine m, Dialect d, GNumber n) {
   const GCodeInfo* c = find_g_code(m, n);
   if (!c) return false;

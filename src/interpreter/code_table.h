@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "settings/settings_record.h"
 
@@ -43,6 +44,9 @@ struct GCodeInfo {
 // The entry for the code on that machine; null when no standard control
 // of that kind defines it.
 const GCodeInfo* find_g_code(Machine m, GNumber n);
+
+// Every code the machine kind defines, in the table's order.
+std::span<const GCodeInfo> g_codes(Machine m);
 
 // Whether the reading acts on the code (false for undefined codes).
 bool acted_on(Machine m, Dialect d, GNumber n);

@@ -5,6 +5,7 @@
 #include "interpreter/block_interpreter.h"
 #include "interpreter/standard_block.h"
 #include "interpreter/standard_program.h"
+#include "interpreter/checks.h"
 #include "interpreter/status.h"
 #include "interpreter/subprogram.h"
 #include "ui/main_state.h"
@@ -72,10 +73,13 @@ void run_program(MainState& st) {
         ui.set_window_caption(st.title_text);
       }
     } else if (standard_centre(st)) {
+      start_lexical_checks(st);
       block = standard_run(st);
+      finish_lexical_checks(st);
       st.findings.number_lines(st.file.bytes());
       st.file.close();
     } else {
+      start_lexical_checks(st);
       const bool stop_at_end = st.settings.no_stop_at_end == 0;
       for (;;) {
         if (run.stop_requested) break;
@@ -92,6 +96,7 @@ void run_program(MainState& st) {
         interpret_or_call(st, b);
         if (at_end) break;
       }
+      finish_lexical_checks(st);
       st.findings.number_lines(st.file.bytes());
       st.file.close();
     }
