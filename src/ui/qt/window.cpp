@@ -203,6 +203,9 @@ void Window::wire() {
     if (click) pick_at(x, y);
   };
   f.on_save_picture = [this] { save_picture(); };
+  findings_ = new FindingsPanel(f, st);
+  f.frame1()->on_findings = [this] { findings_->show_list(); };
+  st.run_finished = [this] { findings_->refresh(); };
   // The drop is taken from the event loop, not from inside the drop
   // event, so the program the file came from is not kept waiting for the
   // end of the drawing.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ui/main_state.h"
+#include "ui/qt/findings_panel.h"
 #include "ui/qt/form1.h"
 #include "ui/qt/qt_platform.h"
 #include "view/pick.h"
@@ -63,6 +64,8 @@ class Window {
   std::function<void()> end_program;
 
   Form1& form() { return *form_; }
+  // The findings of the last run: the list and the count.
+  FindingsPanel& findings() { return *findings_; }
   QtPlatform& platform() { return platform_; }
   MainState& state() { return st_; }
   const std::string& settings_path() const { return settings_path_; }
@@ -74,6 +77,7 @@ class Window {
   QtPlatform platform_;
   MainState st_;
   std::string settings_path_;
+  FindingsPanel* findings_ = nullptr;  // owned by the form
   bool shut_down_ = false;
   bool pick_pending_ = false;
   // The pick in progress: its job, its thread and its number (a result
