@@ -1,6 +1,8 @@
 // The list of findings in the window: it follows every run, a click on a
 // finding highlights the segments of its block as a pick does and shows
 // its line and call chain, and the panel's menu and the count open it.
+#include "ui/qt/findings_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -11,7 +13,6 @@
 
 #include "interpreter/runner.h"
 #include "ui/qt/canvas.h"
-#include "ui/qt/findings_panel.h"
 #include "window_harness.h"
 
 namespace kolvex {

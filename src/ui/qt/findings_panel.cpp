@@ -70,9 +70,9 @@ void FindingsPanel::refresh() {
   detail_->clear();
   QList<QTreeWidgetItem*> rows;
   for (const Finding& x : f.kept()) {
-    auto* item = new QTreeWidgetItem(
-        {QString::number(x.line), QString::fromUtf8(severity_text(x.severity)), q(x.code),
-         q(x.message), q(x.block)});
+    auto* item =
+        new QTreeWidgetItem({QString::number(x.line), QString::fromUtf8(severity_text(x.severity)),
+                             q(x.code), q(x.message), q(x.block)});
     item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(x.offset));
     rows.push_back(item);
   }
