@@ -58,6 +58,8 @@ TEST(CheckCli, ADirectoryIsCheckedInNameOrderWithCompilerStyleLines) {
   const std::string d = program_dir() + "/";
   const std::vector<std::string> want = {
       d + "a_clean.nc: time 0.10 min, length 10.00 mm, tools 0, エラー 0, 警告 0, 情報 0",
+      // the classic reading takes the motion code from the first G word only
+      d + "a_clean.nc: not acted on: G00 1",
       d + "b_error.nc:2: エラー: Address Error! [arc-radius]",
       d + "b_error.nc:3: エラー: アドレスのない数値 3.7 [no-address]",
       d + "b_error.nc: time 0.23 min, length 22.57 mm, tools 0, エラー 2, 警告 0, 情報 0",
@@ -98,7 +100,7 @@ TEST(CheckCli, ParallelRunsPrintWhatOneJobPrints) {
   EXPECT_EQ(a.status, 1);
   EXPECT_EQ(b.status, 1);
   EXPECT_EQ(a.out, b.out);
-  EXPECT_EQ(lines_of(a.out).size(), 24u * (7 + 3));
+  EXPECT_EQ(lines_of(a.out).size(), 24u * (8 + 3));
 }
 
 TEST(CheckCli, JsonDocumentsSayWhatTheTextSays) {
@@ -131,7 +133,8 @@ TEST(CheckCli, JsonDocumentsSayWhatTheTextSays) {
   }
   std::vector<std::string> from_text;
   for (const std::string& l : lines_of(text.out))
-    if (l.find(": time ") == std::string::npos) from_text.push_back(l);
+    if (l.find(": time ") == std::string::npos && l.find(": not acted on:") == std::string::npos)
+      from_text.push_back(l);
   EXPECT_EQ(from_json, from_text);
 
   const json c = json::parse(docs[2]);
@@ -139,6 +142,7 @@ TEST(CheckCli, JsonDocumentsSayWhatTheTextSays) {
   EXPECT_EQ(c["tools"][0]["tool"], 1);
   EXPECT_DOUBLE_EQ(c["tools"][0]["feed_length_mm"].get<double>(), 10);
   EXPECT_EQ(c["findings"][1]["block"], "M123");
+  EXPECT_EQ(json::parse(docs[0])["not_acted_on"]["G00"], 1);
 }
 
 TEST(CheckCli, ReportKeepsItsLinesAndAddsToolsAndFindings) {

@@ -194,6 +194,19 @@ TEST(Checks, EveryRunGivesTheSameFindings) {
   EXPECT_EQ(h.st.findings.total(), 2);
 }
 
+TEST(Checks, AMistakeOnEveryLineKeepsTheFirstAndCountsTheRest) {
+  std::string program;
+  const std::size_t lines = Findings::kept_limit + 500;
+  for (std::size_t i = 0; i < lines; ++i) program += i % 2 ? "G00 1.\n" : "GO1X1.\n";
+  Harness h;
+  h.redraw(program);
+  const Findings& f = h.st.findings;
+  EXPECT_EQ(f.kept().size(), Findings::kept_limit);
+  EXPECT_EQ(f.count(Severity::error), static_cast<long long>(lines));
+  EXPECT_EQ(f.kept().back().line, Findings::kept_limit);
+  EXPECT_EQ(f.dropped().at("no-address") + f.dropped().at("letter-in-code"), 500);
+}
+
 TEST(Checks, KnownCodesNotActedOnAreCountedPerCode) {
   Harness h;
   h.redraw("G17G01X1.F100\nG17G40X2.\nG90G01X3.\n");

@@ -207,6 +207,16 @@ Result check_one(const Options& o, const std::string& file) {
       << severity_text(Severity::error) << " " << f.count(Severity::error) << ", "
       << severity_text(Severity::warning) << " " << f.count(Severity::warning) << ", "
       << severity_text(Severity::info) << " " << f.count(Severity::info) << "\n";
+  const auto idle = not_acted_on_counts(st.checks);
+  if (!idle.empty()) {
+    out << file << ": not acted on:";
+    const char* sep = " ";
+    for (const CodeCount& c : idle) {
+      out << sep << c.code << " " << c.count;
+      sep = ", ";
+    }
+    out << "\n";
+  }
   res.text = out.str();
   return res;
 }

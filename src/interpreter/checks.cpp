@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -416,7 +417,10 @@ void lexical_findings(const ScanContext& ctx, std::size_t offset, const Lexical&
 // a block. Every line is read, also lines the run does not reach
 // (subprograms never called, lines after M30): a typo there is a typo.
 struct LexicalJob {
+  // At most kept_limit findings with their texts; the rest only counted,
+  // so a program with a mistake on every line stays small in memory.
   std::vector<Pending> found;
+  std::map<std::pair<Severity, std::string>, long long> overflow;
   std::vector<std::uint32_t> counts;
   std::thread worker;
   ~LexicalJob() {
@@ -447,8 +451,13 @@ void start_lexical_checks(MainState& st) {
       scan(ctx, bytes.substr(pos, end - pos), x);
       if (!x.no_address.empty() || !x.letter_in_code.empty() || x.open_comment ||
           x.unknown_g_count || x.unknown_m_count || x.later_motion_g >= 0 ||
-          !x.f_with_point.empty())
+          !x.f_with_point.empty()) {
         lexical_findings(ctx, pos, x, j->found);
+        while (j->found.size() > Findings::kept_limit) {
+          ++j->overflow[{j->found.back().severity, j->found.back().code}];
+          j->found.pop_back();
+        }
+      }
       pos = end + 1;
     }
   });
@@ -481,6 +490,9 @@ void finish_lexical_checks(MainState& st) {
     for (const Pending& p : j.found)
       f.add(p.offset, p.severity, p.code, p.message, line_as_written(st, p.offset));
   }
+  // Past the limit: the record only counts them.
+  for (const auto& [key, n] : j.overflow)
+    for (long long i = 0; i < n; ++i) f.add(0, key.first, key.second, {}, {});
   c.lexical.reset();
 }
 

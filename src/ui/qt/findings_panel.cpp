@@ -86,6 +86,12 @@ void FindingsPanel::refresh() {
   long long dropped = 0;
   for (const auto& [code, n] : f.dropped()) dropped += n;
   if (dropped) summary += QStringLiteral("　(ほか %1 件は一覧にありません)").arg(dropped);
+  const auto idle = not_acted_on_counts(st_.checks);
+  if (!idle.empty()) {
+    summary += QStringLiteral("\n読み方が扱わないコード:");
+    for (const CodeCount& c : idle)
+      summary += QStringLiteral(" %1 ×%2").arg(q(c.code)).arg(c.count);
+  }
   summary_->setText(summary);
 
   if (f.total() == 0) {
