@@ -49,6 +49,7 @@ FindingsPanel::FindingsPanel(Form1& form, MainState& st) : QObject(&form), form_
   QObject::connect(tree_, &QTreeWidget::itemActivated, this, chosen);
 
   Canvas* canvas = form.canvas();
+  canvas_ = canvas;
   count_ = new QPushButton(canvas);
   count_->setObjectName(QStringLiteral("FindingsCount"));
   count_->setToolTip(QStringLiteral("チェック結果"));
@@ -129,12 +130,14 @@ std::string FindingsPanel::detail_text() const {
 }
 
 bool FindingsPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == form_.canvas() && event->type() == QEvent::Resize) place_count();
+  // Only the pointers are compared: the filter also sees the canvas's
+  // events while the form is being destroyed.
+  if (event->type() == QEvent::Resize && watched == canvas_) place_count();
   return QObject::eventFilter(watched, event);
 }
 
 void FindingsPanel::place_count() {
-  QWidget* canvas = form_.canvas();
+  const QWidget* canvas = count_->parentWidget();
   count_->move(canvas->width() - count_->width() - 4, 4);
 }
 

@@ -53,6 +53,7 @@ class FindingsPanel : public QObject {
   QLabel* summary_ = nullptr;
   QLabel* detail_ = nullptr;
   QPushButton* count_ = nullptr;
+  const QObject* canvas_ = nullptr;  // compared, never used: see eventFilter
 };
 
 }  // namespace kolvex::qt
