@@ -17,6 +17,7 @@ namespace kolvex {
 
 void CheckState::reset() {
   lexical.reset();
+  limits = false;
   programmed_feed = 0;
   programmed_spindle = 0;
   execution = ~std::uint64_t{0};
@@ -434,6 +435,10 @@ CheckState::~CheckState() = default;
 void start_lexical_checks(MainState& st) {
   CheckState& c = st.checks;
   c.lexical.reset();
+  const Settings& set = st.settings;
+  c.limits = set.safe_height.has_value();
+  for (std::size_t a = 0; a < 3; ++a)
+    c.limits = c.limits || set.travel_min[a].has_value() || set.travel_max[a].has_value();
   const std::string_view bytes = st.file.bytes();
   if (bytes.empty()) return;
   auto job = std::make_unique<LexicalJob>();
@@ -507,6 +512,7 @@ void check_motion(MainState& st, bool cycle, const Triple& from) {
     else if (lathe && s.lathe_feed_mode == 99 && !cycle && c.programmed_spindle == 0)
       add_finding(st, Severity::warning, "no-spindle", "主軸回転数のない回転当たり送り (S なし)");
   }
+  if (!c.limits) return;
 
   // Positions as the position display shows them (mm; X as a radius on a
   // lathe): the reached point, and the bottom of a drilling cycle.

@@ -46,6 +46,9 @@ struct CheckState {
   // so it cannot tell a feed move without a feed.
   double programmed_feed = 0;
   double programmed_spindle = 0;
+  // Whether any travel limit or the safe height is set (at the start of
+  // the run): most runs have none, and then a move checks nothing more.
+  bool limits = false;
   // Findings already added for the block execution in progress (a lathe
   // cycle runs its block four times), and for lines inside subprograms,
   // which run once per call: a line gives a code once per run.
@@ -77,7 +80,8 @@ void add_finding(MainState& st, Severity severity, std::string_view code, std::s
 // The characters of every line of the open file as written, its G and M
 // codes, the classic reading's differences from a standard control: begun
 // when a run has opened its file, added to the findings (in the order of
-// the file) before the lines are numbered.
+// the file) before the lines are numbered. The start also takes which
+// optional checks the settings ask for.
 void start_lexical_checks(MainState& st);
 void finish_lexical_checks(MainState& st);
 
