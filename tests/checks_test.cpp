@@ -2,6 +2,8 @@
 // both readings where they differ; the tool table of the report.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "harness.h"
 
 namespace kolvex {
@@ -143,6 +145,16 @@ const Case cases[] = {
      {{2, "no-feed", Severity::warning}}},
 };
 
+// The codes these checks give; the standard readings add their own
+// (modal conflicts, codes they do not draw, cycles), tested with them.
+bool ours(const std::string& code) {
+  static const std::set<std::string> codes = {
+      "no-address",     "letter-in-code", "unclosed-comment", "unknown-g",  "unknown-m",
+      "later-motion-g", "f-decimal",      "no-feed",          "no-spindle", "missing-subprogram",
+      "arc-radius",     "call-depth",     "travel-limit",     "safe-height"};
+  return codes.count(code) > 0;
+}
+
 TEST(Checks, EachProgramGivesItsFindingsInBothReadings) {
   for (const Case& c : cases) {
     for (Dialect d : {Dialect::classic, Dialect::standard}) {
@@ -150,7 +162,9 @@ TEST(Checks, EachProgramGivesItsFindingsInBothReadings) {
       h.st.settings.dialect = d;
       h.redraw(c.program);
       const std::vector<Expect>& want = d == Dialect::classic ? c.classic : c.standard;
-      const auto& got = h.st.findings.kept();
+      std::vector<Finding> got;
+      for (const Finding& x : h.st.findings.kept())
+        if (ours(x.code)) got.push_back(x);
       const std::string where = std::string(c.name) +
                                 (d == Dialect::classic ? " (classic)" : " (standard)") + "\n" +
                                 describe(h.st.findings);

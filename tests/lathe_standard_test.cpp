@@ -158,7 +158,9 @@ TEST(LatheStandard, ThreadingCycleAtTheLead) {
 TEST(LatheStandard, RoughingThenFinishing) {
   Lathe h;
   h.redraw(
-      "G00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X30.\nG01 Z-20. F0.1\n"
+      // (with a spindle speed: a feed per revolution without one is a finding)
+      "S500\nG00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X30.\nG01 Z-20. "
+      "F0.1\n"
       "N20 X42.\nG70 P10 Q20\nG00 X100.\n");
   // 1 + 12 (the table) + 4 (G70 and its return) + 1
   EXPECT_EQ(h.segs.size(), 18u);

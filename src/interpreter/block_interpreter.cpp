@@ -245,7 +245,7 @@ void block_interpret(MainState& st, const Block& block) {
   BlockWords w;
   w.read(block);
   const Word raw_x = w.X;
-  check_block(st, w);
+  check_block(st, block);
 
   // 4. tool stop
   if (w.T.nonzero()) tool_stop(st, text);
@@ -307,11 +307,9 @@ void block_interpret(MainState& st, const Block& block) {
       } else if (s.cycle_mode != 80) {
         const Triple from = s.start_pos;
         cycle_draw(st, w.X, w.Y, pen);
-        check_motion(st, true, from);
+        check_motion(st, true, from, s.start_pos);
       } else if (w.X.given || w.Y.given || w.Z.given || w.I.given || w.J.given || w.R.given) {
-        const Triple from = s.start_pos;
         move(st, w);
-        check_motion(st, false, from);
       }
     }
     motion = true;

@@ -11,6 +11,7 @@
 #include "common/sjis.h"
 #include "interpreter/block_interpreter.h"
 #include "interpreter/code_table.h"
+#include "interpreter/lathe_standard.h"
 #include "ui/main_state.h"
 
 namespace kolvex {
@@ -353,21 +354,22 @@ void add_finding(MainState& st, Severity severity, std::string_view code,
   st.findings.add(offset, severity, code, message, line_as_written(st, offset));
 }
 
-void check_block(MainState& st, const BlockWords& w) {
+void check_block(MainState& st, const Block& b) {
+  const Word T = b.word_value('T'), F = b.word_value('F'), S = b.word_value('S');
   RunStats& r = st.stats;
   // The tool table: a block belongs to the tool it selects, or to the one
   // in use.
-  if (w.T.nonzero()) {
+  if (T.nonzero()) {
     std::size_t k = 0;
-    while (k < r.tools.size() && !(r.tools[k].selected && r.tools[k].tool == w.T.value)) ++k;
-    if (k == r.tools.size()) r.tools.push_back(ToolUse{w.T.value, true});
+    while (k < r.tools.size() && !(r.tools[k].selected && r.tools[k].tool == T.value)) ++k;
+    if (k == r.tools.size()) r.tools.push_back(ToolUse{T.value, true});
     r.current_tool = static_cast<int>(k);
   }
   ++tool_row(r).blocks;
 
   CheckState& c = st.checks;
-  if (w.F.given) c.programmed_feed = w.F.value;
-  if (w.S.given) c.programmed_spindle = w.S.value;
+  if (F.given) c.programmed_feed = F.value;
+  if (S.given) c.programmed_spindle = S.value;
 }
 
 namespace {
@@ -487,7 +489,12 @@ void finish_lexical_checks(MainState& st) {
     for (const Pending& p : j.found) {
       for (; k < run.size() && run[k].offset < p.offset; ++k)
         f.add(run[k].offset, run[k].severity, run[k].code, run[k].message, run[k].block);
-      f.add(p.offset, p.severity, p.code, p.message, line_as_written(st, p.offset));
+      // A reading that says the same of the line (the standard readings
+      // name unknown codes themselves) says it once.
+      bool said = false;
+      for (std::size_t r = k; r < run.size() && run[r].offset == p.offset; ++r)
+        said = said || run[r].code == p.code;
+      if (!said) f.add(p.offset, p.severity, p.code, p.message, line_as_written(st, p.offset));
     }
     for (; k < run.size(); ++k)
       f.add(run[k].offset, run[k].severity, run[k].code, run[k].message, run[k].block);
@@ -501,7 +508,7 @@ void finish_lexical_checks(MainState& st) {
   c.lexical.reset();
 }
 
-void check_motion(MainState& st, bool cycle, const Triple& from) {
+void check_motion(MainState& st, bool cycle, const Triple& from, const Triple& to) {
   const InterpState& s = st.interp;
   const Settings& set = st.settings;
   const bool lathe = set.lathe_mode != 0;
@@ -509,7 +516,8 @@ void check_motion(MainState& st, bool cycle, const Triple& from) {
   if (cycle || s.motion_mode != 0) {
     if (c.programmed_feed == 0)
       add_finding(st, Severity::warning, "no-feed", "送り速度のない切削送り (F なし、または F0)");
-    else if (lathe && s.lathe_feed_mode == 99 && !cycle && c.programmed_spindle == 0)
+    else if (lathe && !cycle && c.programmed_spindle == 0 &&
+             (lathe_standard_active(st) ? !st.lathe_standard.per_minute : s.lathe_feed_mode == 99))
       add_finding(st, Severity::warning, "no-spindle", "主軸回転数のない回転当たり送り (S なし)");
   }
   if (!c.limits) return;
@@ -521,7 +529,7 @@ void check_motion(MainState& st, bool cycle, const Triple& from) {
   };
   const char* names = lathe ? "XZ" : "XYZ";
   const std::size_t axes = lathe ? 2 : 3;
-  Triple bottom = s.start_pos;
+  Triple bottom = to;
   if (cycle && !lathe)
     bottom[2] =
         s.absolute_mode == 0 ? from[2] + s.cycle_r.val() + s.cycle_z.val() : s.cycle_z.val();
@@ -529,7 +537,7 @@ void check_motion(MainState& st, bool cycle, const Triple& from) {
     const auto& lo = set.travel_min[a];
     const auto& hi = set.travel_max[a];
     if (!lo && !hi) continue;
-    for (const Triple* p : {&s.start_pos, static_cast<const Triple*>(&bottom)}) {
+    for (const Triple* p : {&to, static_cast<const Triple*>(&bottom)}) {
       const double v = shown(*p, a);
       std::string what;
       if (hi && v > *hi)
@@ -547,8 +555,8 @@ void check_motion(MainState& st, bool cycle, const Triple& from) {
 
   // A rapid that moves in X or Y below the safe height.
   if (!lathe && set.safe_height && !cycle && s.motion_mode == 0 &&
-      (from[0] != s.start_pos[0] || from[1] != s.start_pos[1])) {
-    const double z = std::min(from[2], s.start_pos[2]);
+      (from[0] != to[0] || from[1] != to[1])) {
+    const double z = std::min(from[2], to[2]);
     if (z / 1000 < *set.safe_height)
       add_finding(st, Severity::warning, "safe-height",
                   "安全高さ " + format_fixed(*set.safe_height, 3) + " より下 (Z " + mm_text(z) +

@@ -30,7 +30,7 @@
 namespace kolvex {
 
 struct MainState;
-struct BlockWords;
+class Block;
 
 struct LexicalJob;
 
@@ -87,10 +87,10 @@ void finish_lexical_checks(MainState& st);
 
 // Before a block is interpreted: the feed and spindle speed in force and
 // the tool the block belongs to.
-void check_block(MainState& st, const BlockWords& w);
+void check_block(MainState& st, const Block& b);
 
-// After one pass of the motion stage drew a move (cycle: a drilling cycle)
-// that started at from: feed, spindle speed, travel limits, safe height.
-void check_motion(MainState& st, bool cycle, const Triple& from);
+// A move (cycle: a drilling cycle) from `from` to `to` (positions of the
+// state record): feed, spindle speed, travel limits, safe height.
+void check_motion(MainState& st, bool cycle, const Triple& from, const Triple& to);
 
 }  // namespace kolvex

@@ -7,6 +7,7 @@
 
 #include "common/number_text.h"
 #include "interpreter/block_interpreter.h"
+#include "interpreter/checks.h"
 #include "interpreter/code_table.h"
 #include "interpreter/lathe_cycles_standard.h"
 #include "interpreter/motion.h"

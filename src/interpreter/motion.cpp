@@ -255,6 +255,7 @@ void move(MainState& st, const BlockWords& w) {
       len = arc_xy(st, w, ws, we);
   }
   charge_move(st, len);
+  check_motion(st, false, s.start_pos, s.end_pos);
   s.start_pos = s.end_pos;
 }
 

@@ -24,13 +24,9 @@ void charge_dwell(MainState& st, double v) {
   st.interp.machining_time += v / 1000 / 60;
 }
 
-void charge_move(MainState& st, double len) {
-  if (lathe_standard_active(st)) {
-    lathe_standard_charge(st, len);
-    return;
-  }
+namespace {
+void charge_move_classic(MainState& st, double len) {
   InterpState& s = st.interp;
-  const double time_before = s.machining_time;
   if (s.current_feed != 0) {
     if (s.lathe_feed_mode == 99 && is_lathe(st.settings) && s.motion_mode != 0) {
       // Feed per revolution: F in 0.001 mm/rev, S the shown spindle speed.
@@ -50,6 +46,16 @@ void charge_move(MainState& st, double len) {
     }
   }
   if (s.motion_mode != 0) s.machining_length += len / 1000;
+}
+}  // namespace
+
+void charge_move(MainState& st, double len) {
+  InterpState& s = st.interp;
+  const double time_before = s.machining_time;
+  if (lathe_standard_active(st))
+    lathe_standard_charge(st, len);
+  else
+    charge_move_classic(st, len);
   if (ToolUse* t = tool_in_use(st)) {
     if (s.motion_mode != 0) {
       t->feed_time += s.machining_time - time_before;

@@ -7,6 +7,7 @@
 #include "interpreter/runner.h"
 #include "ui/headless/headless_platform.h"
 #include "ui/main_state.h"
+#include "ui/run_commands.h"
 
 namespace kolvex {
 

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "interpreter/runner.h"
 #include "ui/qt/canvas.h"
+#include "ui/run_commands.h"
 #include "window_harness.h"
 
 namespace kolvex {
