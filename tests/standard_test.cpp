@@ -114,23 +114,27 @@ TEST(StandardReading, ModalGroups) {
 // {classic, standard}.
 TEST(StandardReading, ClassicReadsTheSameBlocksItsOwnWay) {
   const Case pairs[][2] = {
-      {{"a later G01 is ignored", "", "G90G00X1.\nG90G01X3.F100.\n", 3, 0, 0, 0, -1, ""},
+      // the classic column: what the classic reading warns of where it reads differently
+      {{"a later G01 is ignored", "", "G90G00X1.\nG90G01X3.F100.\n", 3, 0, 0, 0, -1, "f-decimal"},
        {"a later G01 counts", "", "G90G00X1.\nG90G01X3.F100.\n", 3, 0, 0, 2, -1, ""}},
-      {{"G17 G03 keeps the motion", "", "G01X1.F100.\nG17G03X10.Y0R5.\n", 10, 0, 0, 10, -1, ""},
+      {{"G17 G03 keeps the motion", "", "G01X1.F100.\nG17G03X10.Y0R5.\n", 10, 0, 0, 10, -1,
+        "later-motion-g"},
        {"G17 G03 draws the arc", "", "G01X1.F100.\nG17G03X10.Y0R5.\n", 10, 0, 0,
         1 + 10 * std::asin(0.9), -1, ""}},
-      {{"F100. is 100000", "", "G01G90X100.F100.\n", 100, 0, 0, 100, 0.001, ""},
+      {{"F100. is 100000", "", "G01G90X100.F100.\n", 100, 0, 0, 100, 0.001, "f-decimal"},
        {"F100. is 100 mm/min", "", "G01G90X100.F100.\n", 100, 0, 0, 100, 1, ""}},
       {{"G20 is ignored", "", "G01G20G90X1.F10\n", 1, 0, 0, 1, -1, ""},
        {"G20 is inches", "", "G01G20G90X1.F10\n", 25.4, 0, 0, 25.4, -1, "inch-program"}},
-      {{"GOTO reads as G00", "", "G01G90X5.F100.\nIF[#1EQ1]GOTO10\nX10.\n", 10, 0, 0, 5, -1, ""},
+      {{"GOTO reads as G00", "", "G01G90X5.F100.\nIF[#1EQ1]GOTO10\nX10.\n", 10, 0, 0, 5, -1,
+        "f-decimal"},
        {"a macro line is passed over", "", "G01G90X5.F100.\nIF[#1EQ1]GOTO10\nX10.\n", 10, 0, 0, 10,
         -1, "macro"}},
       {{"the first program's M99 ends the run", "",
-        "O1000\nG01G91X1.F100.\nM99\nO0001\nG90G00X0Y0\nM98P1000L2\nM30\n", 1, 0, 0, 1, -1, ""},
+        "O1000\nG01G91X1.F100.\nM99\nO0001\nG90G00X0Y0\nM98P1000L2\nM30\n", 1, 0, 0, 1, -1,
+        "f-decimal"},
        {"the main program calls it twice", "",
         "O1000\nG01G91X1.F100.\nM99\nO0001\nG90G00X0Y0\nM98P1000L2\nM30\n", 2, 0, 0, 2, -1, ""}},
-      {{"K is ignored", "", "G00Z10.\nG91G81X10.Z-7.R-8.K3F100.\n", 10, 0, 10, 7, -1, ""},
+      {{"K is ignored", "", "G00Z10.\nG91G81X10.Z-7.R-8.K3F100.\n", 10, 0, 10, 7, -1, "f-decimal"},
        {"K repeats", "", "G00Z10.\nG91G81X10.Z-7.R-8.K3F100.\n", 30, 0, 10, 21, -1, ""}},
   };
   for (const auto& p : pairs) {

@@ -355,7 +355,10 @@ void add_finding(MainState& st, Severity severity, std::string_view code,
 }
 
 void check_block(MainState& st, const Block& b) {
-  const Word T = b.word_value('T'), F = b.word_value('F'), S = b.word_value('S');
+  check_words(st, b.word_value('T'), b.word_value('F'), b.word_value('S'));
+}
+
+void check_words(MainState& st, const Word& T, const Word& F, const Word& S) {
   RunStats& r = st.stats;
   // The tool table: a block belongs to the tool it selects, or to the one
   // in use.
@@ -509,15 +512,24 @@ void finish_lexical_checks(MainState& st) {
 }
 
 void check_motion(MainState& st, bool cycle, const Triple& from, const Triple& to) {
+  check_move(st, cycle || st.interp.motion_mode != 0, cycle, from, to);
+}
+
+void check_move(MainState& st, bool feed, bool cycle, const Triple& from, const Triple& to) {
   const InterpState& s = st.interp;
   const Settings& set = st.settings;
   const bool lathe = set.lathe_mode != 0;
   const CheckState& c = st.checks;
-  if (cycle || s.motion_mode != 0) {
+  if (feed) {
+    // Per revolution: a lathe in G99 (classic), or the standard readings'
+    // own state (G99 on a lathe, G95 on a machining centre).
+    const bool per_rev = lathe_standard_active(st) ? !st.lathe_standard.per_minute
+                         : set.dialect == Dialect::standard && !lathe
+                             ? s.standard.feed_per_rev
+                             : lathe && s.lathe_feed_mode == 99;
     if (c.programmed_feed == 0)
       add_finding(st, Severity::warning, "no-feed", "送り速度のない切削送り (F なし、または F0)");
-    else if (lathe && !cycle && c.programmed_spindle == 0 &&
-             (lathe_standard_active(st) ? !st.lathe_standard.per_minute : s.lathe_feed_mode == 99))
+    else if (per_rev && !cycle && c.programmed_spindle == 0)
       add_finding(st, Severity::warning, "no-spindle", "主軸回転数のない回転当たり送り (S なし)");
   }
   if (!c.limits) return;
@@ -527,6 +539,7 @@ void check_motion(MainState& st, bool cycle, const Triple& from, const Triple& t
   auto shown = [&](const Triple& p, std::size_t axis) {
     return lathe && axis == 0 ? p[0] / -1000 : p[axis] / 1000;
   };
+  (void)s;
   const char* names = lathe ? "XZ" : "XYZ";
   const std::size_t axes = lathe ? 2 : 3;
   Triple bottom = to;

@@ -88,9 +88,13 @@ void finish_lexical_checks(MainState& st);
 // Before a block is interpreted: the feed and spindle speed in force and
 // the tool the block belongs to.
 void check_block(MainState& st, const Block& b);
+// The same for a reading that has read the words itself.
+void check_words(MainState& st, const Word& T, const Word& F, const Word& S);
 
 // A move (cycle: a drilling cycle) from `from` to `to` (positions of the
 // state record): feed, spindle speed, travel limits, safe height.
 void check_motion(MainState& st, bool cycle, const Triple& from, const Triple& to);
+// The same for a reading that says itself whether the move feeds.
+void check_move(MainState& st, bool feed, bool cycle, const Triple& from, const Triple& to);
 
 }  // namespace kolvex

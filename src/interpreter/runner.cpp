@@ -3,9 +3,9 @@
 #include <string>
 
 #include "interpreter/block_interpreter.h"
+#include "interpreter/checks.h"
 #include "interpreter/standard_block.h"
 #include "interpreter/standard_program.h"
-#include "interpreter/checks.h"
 #include "interpreter/status.h"
 #include "interpreter/subprogram.h"
 #include "ui/main_state.h"

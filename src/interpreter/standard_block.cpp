@@ -5,6 +5,7 @@
 
 #include "common/number_text.h"
 #include "interpreter/block_interpreter.h"
+#include "interpreter/checks.h"
 #include "interpreter/code_table.h"
 #include "interpreter/motion.h"
 #include "interpreter/runner.h"
@@ -211,6 +212,8 @@ void motion_stage(MainState& st, const WrittenBlock& w, const BlockCodes& c) {
 void standard_block_interpret(MainState& st, std::string_view text, const WrittenBlock& w) {
   st.interp.standard.block = text;
   if (!block_begin(st, text)) return;
+  auto word = [&w](char c) { return w.given(c) ? Word::of(w[c].value) : Word{}; };
+  check_words(st, word('T'), word('F'), word('S'));
   if (w.given('T') && w['T'].value != 0) tool_stop(st, text);
 
   BlockCodes codes;

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "interpreter/checks.h"
 #include "interpreter/standard_block.h"
+#include "interpreter/status.h"
 #include "ui/main_state.h"
 
 namespace kolvex {
@@ -55,14 +57,17 @@ double standard_feed_per_minute(const MainState& st) {
 void standard_charge(MainState& st, double len, bool rapid) {
   InterpState& s = st.interp;
   const double per_minute = rapid ? st.settings.rapid_rate : standard_feed_per_minute(st);
-  if (per_minute > 0) s.machining_time += (len / 1000) / per_minute;
+  const double minutes = per_minute > 0 ? (len / 1000) / per_minute : 0;
+  if (per_minute > 0) s.machining_time += minutes;
   if (!rapid) s.machining_length += len / 1000;
+  charge_tool_use(st, !rapid, len, minutes);
 }
 
 void standard_line(MainState& st, const Triple& target, bool rapid) {
   InterpState& s = st.interp;
   plot(st, s.start_pos, target);
   standard_charge(st, distance(s.start_pos, target), rapid);
+  check_move(st, !rapid, false, s.start_pos, target);
   s.start_pos = target;
   s.end_pos = target;
 }
@@ -146,6 +151,7 @@ void standard_arc(MainState& st, const WrittenBlock& w, const Triple& target) {
   // by far less than its rounding.
   const double rise = target[p.n] - start[p.n];
   standard_charge(st, std::hypot(along * sweep, rise), false);
+  check_move(st, true, false, s.start_pos, target);
   s.start_pos = target;
   s.end_pos = target;
 }

@@ -125,8 +125,11 @@ Result call(Run& r, const WrittenBlock& w) {
     return {};
   }
   if (static_cast<int>(st.calls.size()) >= st.max_call_depth) {
-    st.path->message("サブプログラムの呼び出しが " + std::to_string(st.max_call_depth) +
-                     " 段を超えたため描画を中止しました: " + std::string(st.interp.standard.block));
+    const std::string message =
+        "サブプログラムの呼び出しが " + std::to_string(st.max_call_depth) +
+        " 段を超えたため描画を中止しました: " + std::string(st.interp.standard.block);
+    standard_note(st, Severity::error, "call-depth", message);
+    st.path->message(message);
     st.run.stop_requested = true;
     return {Outcome::end_of_run};
   }

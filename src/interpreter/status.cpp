@@ -56,13 +56,17 @@ void charge_move(MainState& st, double len) {
     lathe_standard_charge(st, len);
   else
     charge_move_classic(st, len);
-  if (ToolUse* t = tool_in_use(st)) {
-    if (s.motion_mode != 0) {
-      t->feed_time += s.machining_time - time_before;
-      t->feed_length += len / 1000;
-    } else {
-      t->rapid_time += s.machining_time - time_before;
-    }
+  charge_tool_use(st, s.motion_mode != 0, len, s.machining_time - time_before);
+}
+
+void charge_tool_use(MainState& st, bool feed, double len, double minutes) {
+  ToolUse* t = tool_in_use(st);
+  if (!t) return;
+  if (feed) {
+    t->feed_time += minutes;
+    t->feed_length += len / 1000;
+  } else {
+    t->rapid_time += minutes;
   }
 }
 

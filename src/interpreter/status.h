@@ -13,6 +13,9 @@ void charge_tool_change(MainState& st);
 void charge_dwell(MainState& st, double v);
 // len: move length in program units.
 void charge_move(MainState& st, double len);
+// The tool table's share of a move charged elsewhere: len in program
+// units, minutes of time.
+void charge_tool_use(MainState& st, bool feed, double len, double minutes);
 // feed, rapid: stroke lengths of one drilling cycle, program units.
 void charge_cycle(MainState& st, double feed, double rapid);
 
