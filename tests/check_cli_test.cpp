@@ -80,6 +80,14 @@ TEST(CheckCli, ExitStatusFollowsTheWorstFinding) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find(d + "none.nc: エラー: ファイルを開けません [unreadable]"),
             std::string::npos);
+  // the block limit ends a run with an error at the line it stopped at
+  const Out limited = cli({"--check", "--ini", ini(), "--max-blocks", "2", d + "a_clean.nc"});
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_NE(
+      limited.out.find(d + "a_clean.nc:2: エラー: 2 ブロックで実行を打ち切りました [max-blocks]"),
+      std::string::npos)
+      << limited.out;
+  EXPECT_EQ(cli({"--check", "--max-blocks", "many", d + "a_clean.nc"}).status, 2);
   EXPECT_EQ(cli({"--check"}).status, 2);
   EXPECT_EQ(cli({"--check", "--frobnicate", d + "a_clean.nc"}).status, 2);
   EXPECT_EQ(cli({"--check", "--jobs", "0", d + "a_clean.nc"}).status, 2);

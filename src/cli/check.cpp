@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/cli.h"
 #include "common/number_text.h"
 #include "settings/settings_file.h"
 #include "ui/headless/headless_platform.h"
@@ -41,7 +42,9 @@ std::string dump(const json& j) {
 
 }  // namespace
 
-void write_report_tail(std::ostream& out, const std::string& file, const MainState& st) {
+void write_report_tail(std::ostream& out, const std::string& file_name, const MainState& st) {
+  // A newline in a file name would forge a line.
+  const std::string file = printable(file_name);
   const bool lathe = st.settings.lathe_mode != 0;
   out << "tools:\n";
   out << "  tool     blocks  feed length (mm)  feed time (min)  rapid time (min)\n";
@@ -59,8 +62,8 @@ void write_report_tail(std::ostream& out, const std::string& file, const MainSta
       << severity_text(Severity::warning) << " " << f.count(Severity::warning) << ", "
       << severity_text(Severity::info) << " " << f.count(Severity::info) << "\n";
   for (const Finding& x : f.kept())
-    out << file << ":" << x.line << ": " << severity_text(x.severity) << ": " << x.message << " ["
-        << x.code << "]\n";
+    out << file << ":" << x.line << ": " << severity_text(x.severity) << ": "
+        << printable(x.message) << " [" << x.code << "]\n";
   for (const auto& [code, n] : f.dropped())
     out << file << ": " << n << " more not listed [" << code << "]\n";
   const auto idle = not_acted_on_counts(st.checks);
@@ -131,9 +134,7 @@ std::string unreadable_json(const std::string& file) {
 
 namespace {
 
-struct Options {
-  std::string ini;
-  std::optional<Dialect> dialect;
+struct Options : RunOptions {
   bool json = false;
   bool strict = false;
   unsigned jobs = 0;  // 0: one per core
@@ -165,12 +166,15 @@ bool matches_filter(const std::string& name, const std::string& filter) {
   return false;
 }
 
-Result check_one(const Options& o, const std::string& file) {
+Result check_one(const Options& o, const std::string& path) {
   Result res;
+  const std::string& file = path;
+  const std::string shown = printable(path);
   HeadlessPlatform ui;
   MainState st(ui);
   startup_before_show(st, o.ini.empty() ? default_settings_path() : o.ini);
   if (o.dialect) st.settings.dialect = *o.dialect;
+  st.max_blocks = o.max_blocks;
   window_layout(st);
   ui.on_starved = [&st] { st.run.stop_requested = true; };
   if (!regular_file(file)) {
@@ -196,20 +200,20 @@ Result check_one(const Options& o, const std::string& file) {
   }
   std::ostringstream out;
   for (const Finding& x : f.kept())
-    out << file << ":" << x.line << ": " << severity_text(x.severity) << ": " << x.message << " ["
-        << x.code << "]\n";
+    out << shown << ":" << x.line << ": " << severity_text(x.severity) << ": "
+        << printable(x.message) << " [" << x.code << "]\n";
   for (const auto& [code, n] : f.dropped())
-    out << file << ": " << n << " more not listed [" << code << "]\n";
+    out << shown << ": " << n << " more not listed [" << code << "]\n";
   long long tools = 0;
   for (const ToolUse& t : st.stats.tools) tools += t.selected;
-  out << file << ": time " << format_fixed(st.interp.machining_time, 2) << " min, length "
+  out << shown << ": time " << format_fixed(st.interp.machining_time, 2) << " min, length "
       << format_fixed(st.interp.machining_length, 2) << " mm, tools " << tools << ", "
       << severity_text(Severity::error) << " " << f.count(Severity::error) << ", "
       << severity_text(Severity::warning) << " " << f.count(Severity::warning) << ", "
       << severity_text(Severity::info) << " " << f.count(Severity::info) << "\n";
   const auto idle = not_acted_on_counts(st.checks);
   if (!idle.empty()) {
-    out << file << ": not acted on:";
+    out << shown << ": not acted on:";
     const char* sep = " ";
     for (const CodeCount& c : idle) {
       out << sep << c.code << " " << c.count;
@@ -222,8 +226,8 @@ Result check_one(const Options& o, const std::string& file) {
 }
 
 const char* check_usage =
-    "usage: kolvex --check [--ini PATH] [--dialect classic|standard] [--json] [--strict]\n"
-    "                      [--jobs N] FILE|DIRECTORY...\n";
+    "usage: kolvex --check [--ini PATH] [--dialect classic|standard] [--max-blocks N]\n"
+    "                      [--json] [--strict] [--jobs N] FILE|DIRECTORY...\n";
 
 }  // namespace
 
@@ -231,45 +235,34 @@ int run_check(const std::vector<std::string>& args, std::ostream& out, std::ostr
   Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--ini" || a == "--dialect" || a == "--jobs") {
+    const OptionRead r = read_run_option(args, i, o, err);
+    if (r == OptionRead::usage_error) return exit_usage;
+    if (r == OptionRead::read) continue;
+    if (a == "--jobs") {
       if (i + 1 >= args.size()) {
         err << check_usage;
-        return 2;
+        return exit_usage;
       }
-      const std::string& v = args[++i];
-      if (a == "--ini") {
-        o.ini = v;
-      } else if (a == "--dialect") {
-        if (v == "classic")
-          o.dialect = Dialect::classic;
-        else if (v == "standard")
-          o.dialect = Dialect::standard;
-        else {
-          err << "kolvex: --dialect wants classic or standard\n";
-          return 2;
-        }
-      } else {
-        const int n = std::atoi(v.c_str());
-        if (n < 1 || n > 1024) {
-          err << "kolvex: --jobs wants a number from 1 to 1024\n";
-          return 2;
-        }
-        o.jobs = static_cast<unsigned>(n);
+      const int n = std::atoi(args[++i].c_str());
+      if (n < 1 || n > 1024) {
+        err << "kolvex: --jobs wants a number from 1 to 1024\n";
+        return exit_usage;
       }
+      o.jobs = static_cast<unsigned>(n);
     } else if (a == "--json") {
       o.json = true;
     } else if (a == "--strict") {
       o.strict = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       err << "kolvex: unknown option " << a << "\n" << check_usage;
-      return 2;
+      return exit_usage;
     } else {
       o.files.push_back(a);
     }
   }
   if (o.files.empty()) {
     err << check_usage;
-    return 2;
+    return exit_usage;
   }
 
   // A directory stands for the programs in it that the file filter names,
@@ -338,7 +331,7 @@ int run_check(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (progress) err << "\r\033[K" << std::flush;
   for (std::thread& t : pool) t.join();
-  return failed ? 1 : 0;
+  return failed ? exit_not_written : exit_written;
 }
 
 }  // namespace kolvex

@@ -25,6 +25,15 @@ void set_view_controls_enabled(MainState& st, bool on) {
   for (Ctl c : other_view_controls) st.ui.set_enabled(c, on);
 }
 
+namespace {
+// A run ended by the block limit tells so at the line it stopped at.
+void note_block_limit(MainState& st) {
+  if (st.stats.block_limit_reached)
+    add_finding(st, Severity::error, "max-blocks",
+                std::to_string(st.max_blocks) + " ブロックで実行を打ち切りました");
+}
+}  // namespace
+
 bool block_limit_reached(MainState& st) {
   if (st.max_blocks <= 0 || st.stats.blocks_read < st.max_blocks) return false;
   st.stats.block_limit_reached = true;
@@ -75,6 +84,7 @@ void run_program(MainState& st) {
     } else if (standard_centre(st)) {
       start_lexical_checks(st);
       block = standard_run(st);
+      note_block_limit(st);
       finish_lexical_checks(st);
       st.findings.number_lines(st.file.bytes());
       st.file.close();
@@ -96,6 +106,7 @@ void run_program(MainState& st) {
         interpret_or_call(st, b);
         if (at_end) break;
       }
+      note_block_limit(st);
       finish_lexical_checks(st);
       st.findings.number_lines(st.file.bytes());
       st.file.close();

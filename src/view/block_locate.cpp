@@ -34,13 +34,9 @@ PickResult locate_block(const MainState& st, std::size_t offset) {
 
   HeadlessPlatform ui;
   MainState c(ui);
-  c.settings = st.settings;
-  c.view = st.view;
-  c.interp = st.interp;  // the cycle words carry over from run to run
-  c.max_call_depth = st.max_call_depth;
-  c.run.current_file = st.run.current_file;
-  for (Ctl k : {Ctl::Check2, Ctl::Check3, Ctl::Check4, Ctl::Check5})
-    ui.set_check_value(k, st.ui.check_value(k));
+  copy_run_inputs(st, c);
+  // No further than the last run went.
+  if (st.stats.blocks_read > 0) c.max_blocks = st.stats.blocks_read;
 
   const ViewState& v = c.view;
   std::optional<std::vector<MainState::CallFrame>> first_calls;
