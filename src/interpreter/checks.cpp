@@ -363,10 +363,11 @@ void check_words(MainState& st, const Word& T, const Word& F, const Word& S) {
   // The tool table: a block belongs to the tool it selects, or to the one
   // in use.
   if (T.nonzero()) {
-    std::size_t k = 0;
-    while (k < r.tools.size() && !(r.tools[k].selected && r.tools[k].tool == T.value)) ++k;
-    if (k == r.tools.size()) r.tools.push_back(ToolUse{T.value, true});
-    r.current_tool = static_cast<int>(k);
+    // By an index: a hostile program may name a million tools.
+    const auto [it, added] =
+        r.tool_rows.try_emplace(T.value + 0.0, static_cast<int>(r.tools.size()));
+    if (added) r.tools.push_back(ToolUse{T.value, true});
+    r.current_tool = it->second;
   }
   ++tool_row(r).blocks;
 

@@ -62,6 +62,7 @@ struct RunStats {
   // In the order the tools were first used; current_tool indexes it (-1:
   // no block yet).
   std::vector<ToolUse> tools;
+  std::unordered_map<double, int> tool_rows;  // T value -> index in tools
   int current_tool = -1;
 };
 
