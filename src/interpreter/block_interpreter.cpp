@@ -245,7 +245,7 @@ void block_interpret(MainState& st, const Block& block) {
   BlockWords w;
   w.read(block);
   const Word raw_x = w.X;
-  check_block(st, block);
+  if (w.T.nonzero() || w.F.given || w.S.given) check_words(st, w.T, w.F, w.S);
 
   // 4. tool stop
   if (w.T.nonzero()) tool_stop(st, text);

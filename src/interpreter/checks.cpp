@@ -19,6 +19,7 @@ namespace kolvex {
 void CheckState::reset() {
   lexical.reset();
   limits = false;
+  spindle_matters = false;
   programmed_feed = 0;
   programmed_spindle = 0;
   execution = ~std::uint64_t{0};
@@ -318,14 +319,6 @@ void scan(const ScanContext& ctx, std::string_view t, Lexical& out) {
   }
 }
 
-ToolUse& tool_row(RunStats& r) {
-  if (r.current_tool < 0) {
-    r.tools.push_back(ToolUse{});
-    r.current_tool = static_cast<int>(r.tools.size()) - 1;
-  }
-  return r.tools[static_cast<std::size_t>(r.current_tool)];
-}
-
 std::string mm_text(double program_units) {
   return format_fixed(program_units / 1000, 3);
 }
@@ -361,16 +354,22 @@ void check_block(MainState& st, const Block& b) {
 void check_words(MainState& st, const Word& T, const Word& F, const Word& S) {
   RunStats& r = st.stats;
   // The tool table: a block belongs to the tool it selects, or to the one
-  // in use.
+  // in use. A row counts its blocks when the tool changes (and at the end
+  // of the run), not block by block.
   if (T.nonzero()) {
+    const std::uint64_t before = r.block_executions - 1;  // the blocks before this one
+    if (r.current_tool >= 0)
+      r.tools[static_cast<std::size_t>(r.current_tool)].blocks +=
+          static_cast<long long>(before - r.tool_since);
+    else if (before > 0)
+      r.tools.push_back(ToolUse{0, false, static_cast<long long>(before)});
     // By an index: a hostile program may name a million tools.
     const auto [it, added] =
         r.tool_rows.try_emplace(T.value + 0.0, static_cast<int>(r.tools.size()));
     if (added) r.tools.push_back(ToolUse{T.value, true});
     r.current_tool = it->second;
+    r.tool_since = before;
   }
-  ++tool_row(r).blocks;
-
   CheckState& c = st.checks;
   if (F.given) c.programmed_feed = F.value;
   if (S.given) c.programmed_spindle = S.value;
@@ -442,6 +441,7 @@ void start_lexical_checks(MainState& st) {
   CheckState& c = st.checks;
   c.lexical.reset();
   const Settings& set = st.settings;
+  c.spindle_matters = is_lathe(set) || set.dialect == Dialect::standard;
   c.limits = set.safe_height.has_value();
   for (std::size_t a = 0; a < 3; ++a)
     c.limits = c.limits || set.travel_min[a].has_value() || set.travel_max[a].has_value();
@@ -476,6 +476,14 @@ void start_lexical_checks(MainState& st) {
 }
 
 void finish_lexical_checks(MainState& st) {
+  // The tool in use at the end gets the blocks since it was chosen.
+  RunStats& r = st.stats;
+  if (r.current_tool >= 0)
+    r.tools[static_cast<std::size_t>(r.current_tool)].blocks +=
+        static_cast<long long>(r.block_executions - r.tool_since);
+  else if (r.block_executions > 0)
+    r.tools.push_back(ToolUse{0, false, static_cast<long long>(r.block_executions)});
+  r.current_tool = -1;
   CheckState& c = st.checks;
   if (!c.lexical) return;
   LexicalJob& j = *c.lexical;
@@ -513,10 +521,12 @@ void finish_lexical_checks(MainState& st) {
 }
 
 void check_motion(MainState& st, bool cycle, const Triple& from, const Triple& to) {
-  check_move(st, cycle || st.interp.motion_mode != 0, cycle, from, to);
+  const bool feed = cycle || st.interp.motion_mode != 0;
+  if (!st.checks.quiet(feed)) check_move(st, feed, cycle, from, to);
 }
 
 void check_move(MainState& st, bool feed, bool cycle, const Triple& from, const Triple& to) {
+  if (st.checks.quiet(feed)) return;
   const InterpState& s = st.interp;
   const Settings& set = st.settings;
   const bool lathe = set.lathe_mode != 0;
@@ -524,13 +534,13 @@ void check_move(MainState& st, bool feed, bool cycle, const Triple& from, const 
   if (feed) {
     // Per revolution: a lathe in G99 (classic), or the standard readings'
     // own state (G99 on a lathe, G95 on a machining centre).
-    const bool per_rev = lathe_standard_active(st) ? !st.lathe_standard.per_minute
-                         : set.dialect == Dialect::standard && !lathe
-                             ? s.standard.feed_per_rev
-                             : lathe && s.lathe_feed_mode == 99;
+    auto per_rev = [&] {
+      if (set.dialect == Dialect::classic) return lathe && s.lathe_feed_mode == 99;
+      return lathe ? !st.lathe_standard.per_minute : s.standard.feed_per_rev;
+    };
     if (c.programmed_feed == 0)
       add_finding(st, Severity::warning, "no-feed", "送り速度のない切削送り (F なし、または F0)");
-    else if (per_rev && !cycle && c.programmed_spindle == 0)
+    else if (c.programmed_spindle == 0 && !cycle && per_rev())
       add_finding(st, Severity::warning, "no-spindle", "主軸回転数のない回転当たり送り (S なし)");
   }
   if (!c.limits) return;

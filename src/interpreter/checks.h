@@ -49,6 +49,15 @@ struct CheckState {
   // Whether any travel limit or the safe height is set (at the start of
   // the run): most runs have none, and then a move checks nothing more.
   bool limits = false;
+  // Whether a feed can be per revolution in this run (a lathe, or the
+  // standard reading's G95): else a missing S is no finding.
+  bool spindle_matters = false;
+  // Whether a move has nothing to check: no limits set, and a rapid, or a
+  // feed move with the feed (and spindle speed, where it matters) given.
+  bool quiet(bool feed) const {
+    return !limits &&
+           (!feed || (programmed_feed != 0 && (programmed_spindle != 0 || !spindle_matters)));
+  }
   // Findings already added for the block execution in progress (a lathe
   // cycle runs its block four times), and for lines inside subprograms,
   // which run once per call: a line gives a code once per run.

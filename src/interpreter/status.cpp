@@ -12,7 +12,13 @@ namespace {
 // The row of the tool table that the time and length go to.
 ToolUse* tool_in_use(MainState& st) {
   RunStats& r = st.stats;
-  return r.current_tool < 0 ? nullptr : &r.tools[static_cast<std::size_t>(r.current_tool)];
+  if (r.current_tool < 0) {
+    // The moves before the first T.
+    r.current_tool = static_cast<int>(r.tools.size());
+    r.tools.push_back(ToolUse{});
+    r.tool_since = 0;
+  }
+  return &r.tools[static_cast<std::size_t>(r.current_tool)];
 }
 }  // namespace
 
@@ -56,7 +62,15 @@ void charge_move(MainState& st, double len) {
     lathe_standard_charge(st, len);
   else
     charge_move_classic(st, len);
-  charge_tool_use(st, s.motion_mode != 0, len, s.machining_time - time_before);
+  if (ToolUse* t = tool_in_use(st)) {
+    const double minutes = s.machining_time - time_before;
+    if (s.motion_mode != 0) {
+      t->feed_time += minutes;
+      t->feed_length += len / 1000;
+    } else {
+      t->rapid_time += minutes;
+    }
+  }
 }
 
 void charge_tool_use(MainState& st, bool feed, double len, double minutes) {

@@ -64,6 +64,7 @@ struct RunStats {
   std::vector<ToolUse> tools;
   std::unordered_map<double, int> tool_rows;  // T value -> index in tools
   int current_tool = -1;
+  std::uint64_t tool_since = 0;  // block_executions when current_tool was chosen
 };
 
 // Observer of every plot_segment call (the trace). h/v are projected terms.
