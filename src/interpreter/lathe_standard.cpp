@@ -752,6 +752,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
     s.standard.block = {};
     return;
   }
+  check_block(st, block);
 
   const Codes c = read_g_codes(st, block);
   if (c.motion >= 0) {

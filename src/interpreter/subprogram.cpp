@@ -4,8 +4,8 @@
 
 #include "common/number_text.h"
 #include "interpreter/block_interpreter.h"
-#include "interpreter/lathe_standard.h"
 #include "interpreter/checks.h"
+#include "interpreter/lathe_standard.h"
 #include "interpreter/runner.h"
 #include "ui/main_state.h"
 

@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -140,6 +141,14 @@ Window::Window(std::string settings_path)
   end_program = [] { QCoreApplication::exit(0); };
   wire();
   additions_ = std::make_unique<WindowAdditions>(*this);
+  // The panel's menu: the additions' entries, then the findings.
+  Panel* panel = form_->frame1();
+  panel->on_menu = [this, before = panel->on_menu](QMenu& m) {
+    if (before) before(m);
+    QAction* a = m.addAction(QStringLiteral("チェック結果"));
+    a->setObjectName(QStringLiteral("Findings"));
+    QObject::connect(a, &QAction::triggered, form_.get(), [this] { findings_->show_list(); });
+  };
 }
 
 Window::~Window() {
@@ -204,7 +213,6 @@ void Window::wire() {
   };
   f.on_save_picture = [this] { save_picture(); };
   findings_ = new FindingsPanel(f, st);
-  f.frame1()->on_findings = [this] { findings_->show_list(); };
   st.run_finished = [this] { findings_->refresh(); };
   // The drop is taken from the event loop, not from inside the drop
   // event, so the program the file came from is not kept waiting for the
