@@ -27,7 +27,7 @@ struct FileCase {
 
 const FileCase files[] = {
     {"lines, arcs by I/J and R, a full circle, a cycle, dwell, tools", "",
-     "G90G00X0Y0Z5.\nT1M06\nG01Z-1.F100\nG02X20.Y0I10.J0\nG03X0Y0R10.\nG02I10.J0\n"
+     "G17G90G00X0Y0Z5.\nT1M06\nG01Z-1.F100\nG02X20.Y0I10.J0\nG03X0Y0R10.\nG02I10.J0\n"
      "G91G01X5.Y5.\nG90G81X30.Y30.Z-4.R1.F80\nX40.\nG80\nT3\nG04P100\nG00X0Y0Z50.\nM30\n"},
     {"an arc whose end is off its circle: Address Error! at every drawing", "",
      "G90G00X0Y0\nG01X1.F100\nG02X30.Y0R10.\nG01Y5.\nG03X0Y5.R1.\nM30\n"},
@@ -120,6 +120,12 @@ void expect_same(const Side& replayed, const Side& run) {
   for (std::size_t i = 0; i < a.findings.kept().size(); ++i) {
     EXPECT_EQ(a.findings.kept()[i].line, b.findings.kept()[i].line);
     EXPECT_EQ(a.findings.kept()[i].code, b.findings.kept()[i].code);
+  }
+  const auto idle_a = not_acted_on_counts(a.checks), idle_b = not_acted_on_counts(b.checks);
+  ASSERT_EQ(idle_a.size(), idle_b.size());
+  for (std::size_t i = 0; i < idle_a.size(); ++i) {
+    EXPECT_EQ(idle_a[i].code, idle_b[i].code);
+    EXPECT_EQ(idle_a[i].count, idle_b[i].count);
   }
   EXPECT_EQ(a.pen_style, b.pen_style);
   EXPECT_EQ(a.pen_width, b.pen_width);

@@ -56,6 +56,8 @@ struct GeometryCache::EndState {
   LatheStandardState lathe_standard;
   RunStats stats;
   Findings findings;
+  // The known codes the reading passed over, which the findings list sums up.
+  std::vector<std::uint32_t> not_acted_on;
   std::string last_block;
   std::array<std::string, std::size(run_labels)> labels;
 };
@@ -448,6 +450,7 @@ bool GeometryCache::replay(MainState& st, std::string& last_block) {
   st.lathe_standard = end_->lathe_standard;
   st.stats = end_->stats;
   st.findings = end_->findings;
+  st.checks.not_acted_on = end_->not_acted_on;
   last_block = end_->last_block;
   return true;
 }
@@ -474,6 +477,7 @@ void GeometryCache::after_run(MainState& st, bool replayed, bool complete,
   end->lathe_standard = st.lathe_standard;
   end->stats = st.stats;
   end->findings = st.findings;
+  end->not_acted_on = st.checks.not_acted_on;
   end->last_block = last_block;
   for (std::size_t i = 0; i < std::size(run_labels); ++i)
     end->labels[i] = st.ui.caption(run_labels[i]);
