@@ -11,23 +11,6 @@
 
 namespace kolvex {
 
-namespace {
-
-std::string line_at(ProgramFile& f, std::size_t offset) {
-  f.set_position(offset);
-  std::string t;
-  f.read_block(t);
-  return t;
-}
-
-std::string number(double v) {
-  double r = std::nearbyint(v);
-  return r == v && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(r))
-                                       : std::to_string(v);
-}
-
-}  // namespace
-
 PickResult locate_block(const MainState& st, std::size_t offset) {
   PickResult result;
   if (st.run.current_file.empty()) return result;
@@ -53,20 +36,7 @@ PickResult locate_block(const MainState& st, std::size_t offset) {
 
   ProgramFile f;
   if (!f.open(c.run.current_file)) return result;
-  result.found = true;
-  result.line = f.line_of(offset);
-  result.block = line_at(f, offset);
-  result.text = "行 " + std::to_string(result.line) + ": " + result.block;
-  if (!first_calls) return result;
-  for (auto it = first_calls->rbegin(); it != first_calls->rend(); ++it) {
-    std::string o_line = line_at(f, it->o_line_offset);
-    Word o = word_value(o_line, 'O');
-    std::string link =
-        "O" + number(o.val()) + " (L " + number(it->repetition) + "/" + number(it->repetitions) +
-        ") ← 行 " + std::to_string(f.line_of(it->call_offset)) + ": " + line_at(f, it->call_offset);
-    result.chain.push_back(link);
-    result.text += "\n" + link;
-  }
+  describe_block(f, offset, first_calls ? *first_calls : std::vector<CallFrame>{}, result);
   return result;
 }
 

@@ -189,12 +189,18 @@ PickResult PickJob::run(float x, float y, float tolerance) {
 
   ProgramFile f;
   if (!f.open(c.run.current_file)) return PickResult{};
-  result.found = true;
   result.distance = best;
-  result.line = f.line_of(best_at.offset);
-  result.block = line_at(f, best_at.offset);
+  describe_block(f, best_at.offset, best_at.calls, result);
+  return result;
+}
+
+void describe_block(ProgramFile& f, std::size_t offset, const std::vector<CallFrame>& calls,
+                    PickResult& result) {
+  result.found = true;
+  result.line = f.line_of(offset);
+  result.block = line_at(f, offset);
   result.text = "行 " + std::to_string(result.line) + ": " + result.block;
-  for (auto it = best_at.calls.rbegin(); it != best_at.calls.rend(); ++it) {
+  for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
     std::string o_line = line_at(f, it->o_line_offset);
     Word o = word_value(o_line, 'O');
     std::string link =
@@ -203,7 +209,6 @@ PickResult PickJob::run(float x, float y, float tolerance) {
     result.chain.push_back(link);
     result.text += "\n" + link;
   }
-  return result;
 }
 
 }  // namespace kolvex

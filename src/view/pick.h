@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/block_reader.h"
+#include "interpreter/path_sink.h"
 #include "ui/platform.h"
 
 namespace kolvex {
@@ -34,6 +36,11 @@ struct PickResult {
   // The segments that execution of the block drew, canvas twips.
   std::vector<std::array<float, 4>> segments;
 };
+
+// Fills the line, block text, call chain and tooltip text of the block at
+// offset of the file, found in the run that made calls (outermost first).
+void describe_block(ProgramFile& f, std::size_t offset, const std::vector<CallFrame>& calls,
+                    PickResult& result);
 
 // x, y: pointer in canvas twips; tolerance in twips.
 PickResult pick(const MainState& st, float x, float y, float tolerance);
