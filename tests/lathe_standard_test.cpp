@@ -397,7 +397,7 @@ TEST(LatheStandard, MacroStatementsArePassedOver) {
   std::size_t macros = 0;
   for (const auto& f : h.st.findings.kept()) macros += f.code == "macro";
   EXPECT_EQ(macros, 3u);
-  EXPECT_EQ(h.st.stats.block_executions, 2u);
+  EXPECT_EQ(h.st.stats.block_executions, 3u);  // G01, Z-10. and the M30 that ends the run
   EXPECT_NEAR(h.st.interp.machining_length, std::sqrt(125.0) + 5, 1e-9);
   EXPECT_EQ(h.x(), 10000);
   EXPECT_EQ(h.z(), -10000);
