@@ -21,7 +21,7 @@
 namespace kolvex {
 
 bool lathe_standard_active(const MainState& st) {
-  return st.settings.lathe_mode == 1 && st.settings.dialect == Dialect::standard;
+  return is_lathe(st.settings) && st.settings.dialect == Dialect::standard;
 }
 
 void lathe_standard_reset(MainState& st) {
