@@ -459,6 +459,10 @@ TEST(LatheStandard, ProgramsInAFile) {
        "G71 P10 Q20 U0.4 W0.1 F0.25\nM99\nO1\nS500\nG00 X42. Z2.\nM98 P100\nG00 X60.\nM30\n"
        "N10 G00 X10.\nG01 Z-5.\nN20 X42.\n",
        30, 2, 28 + roughing, 1 + 3 + 1 + 12 + 1, ""},
+      {"a contour in another program is not found",
+       "O1\nS500\nG00 X42. Z2.\nN10 G00 X30.\nN20 G01 Z-20. F0.1\nM98 P2\nM30\nO2\nG70 P10 Q20\n"
+       "M99\n",
+       15, -20, 22, 3, "cycle-sequence"},
   };
   for (const C& c : cases) {
     Lathe h;
