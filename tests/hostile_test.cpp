@@ -484,20 +484,22 @@ INSTANTIATE_TEST_SUITE_P(Table, NotAProgramFile,
                          ::testing::Values("Directory", "Pipe", "EndlessDevice", "Missing"));
 
 // The inputs the fuzz targets found faults with, and any other program
-// kept in tests/hostile/: each runs to its end on both machine kinds.
+// kept in tests/hostile/: each runs to its end on both machine kinds, in
+// both readings.
 TEST(HostileProgramFile, KeptReproducersRunToTheirEnd) {
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(hostile_dir))
     if (e.is_regular_file()) files.push_back(e.path().string());
   ASSERT_FALSE(files.empty());
   for (const std::string& f : files)
-    for (const char* ini : {"", "[MCN]\n旋盤=1\n"}) {
+    for (const char* ini :
+         {"", "[MCN]\n旋盤=1\n", "[Kolvex]\nDialect=1\n", "[MCN]\n旋盤=1\n[Kolvex]\nDialect=1\n"}) {
       Harness h(ini);
       h.st.run.current_file = f;
       StopButton stop(h, 100000);
       full_redraw(h.st);
-      EXPECT_FALSE(h.st.run.running) << f;
-      EXPECT_LE(stop.pumps_after, 3) << f;
+      EXPECT_FALSE(h.st.run.running) << f << " " << ini;
+      EXPECT_LE(stop.pumps_after, 3) << f << " " << ini;
     }
 }
 

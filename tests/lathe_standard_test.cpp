@@ -397,10 +397,138 @@ TEST(LatheStandard, MacroStatementsArePassedOver) {
   std::size_t macros = 0;
   for (const auto& f : h.st.findings.kept()) macros += f.code == "macro";
   EXPECT_EQ(macros, 3u);
-  EXPECT_EQ(h.st.stats.block_executions, 2u);
+  EXPECT_EQ(h.st.stats.block_executions, 3u);  // G01, Z-10. and the M30 that ends the run
   EXPECT_NEAR(h.st.interp.machining_length, std::sqrt(125.0) + 5, 1e-9);
   EXPECT_EQ(h.x(), 10000);
   EXPECT_EQ(h.z(), -10000);
+}
+
+// The programs of a file as on a machining centre: the same loop reads
+// both kinds. Each case: the end point (radius, Z in mm), the cutting
+// length and the number of lines drawn.
+TEST(LatheStandard, ProgramsInAFile) {
+  // G71 P10 Q20 U0.4 W0.1 at depth 2 and relief 0.5 from X42. Z2. along
+  // N10 X30. / Z-20. / N20 X42.: levels at radius 19 and 17, then the
+  // final pass (12 lines); G70 then cuts 22 + 6 mm (4 lines).
+  const double roughing = 2 * (21.9 + 0.5 * std::sqrt(2.0)) + 22 + 6;
+  const std::string cycle =
+      "G00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X30.\nG01 Z-20. F0.1\n"
+      "N20 X42.\nG70 P10 Q20\n";
+  struct C {
+    const char* name;
+    std::string program;
+    double x, z, length;
+    std::size_t lines;
+    const char* finding;  // "" none
+  } cases[] = {
+      {"a subprogram before the main program, % lines",
+       "%\nO1000\nG01 W-5. F100.\nM99\n%\nO0001\nG98 G00 X20. Z0\nM98 P1000\nM30\n%\n", 10, -5, 5,
+       2, ""},
+      {"the repeat count in the digits of P",
+       "O1\nG98 G00 X20. Z0\nM98 P31000\nM30\nO1000\nG01 W-2. F100.\nM99\n", 10, -6, 6, 4, ""},
+      {"P with L", "O1\nG98 G00 X20. Z0\nM98 P1000 L2\nM30\nO1000\nG01 W-2. F100.\nM99\n", 10, -4,
+       4, 3, ""},
+      {"the call block's own move comes first",
+       "O1\nG98 G01 W-1. F100. M98 P2\nM30\nO2\nG01 W-2.\nM99\n", 0, -3, 3, 2, ""},
+      {"M99 P goes on at a sequence number of the caller",
+       "O1\nG98 G00 X20. Z0\nM98 P2\nN10 G01 W-5. F100.\nM30\nN20 G01 W-7. F100.\nM30\nO2\n"
+       "G00 X30.\nM99 P20\n",
+       15, -7, 7, 3, ""},
+      {"M99 P to a number the caller lacks",
+       "O1\nG98 G00 X20. Z0\nM98 P2\nG01 W-5. F100.\nM30\nO2\nM99 P77\n", 10, -5, 5, 2,
+       "missing-sequence"},
+      {"a missing subprogram", "O1\nG98 M98 P5555\nG01 W-1. F100.\nM30\n", 0, -1, 1, 1,
+       "missing-subprogram"},
+      {"the main program ends at M30", "G98 G01 W-1. F100.\nM30\nG01 W-5.\n", 0, -1, 1, 1, ""},
+      // Called twice: the cycle cuts twice, the contour never runs as written.
+      {"G71 and G70 in a subprogram",
+       "O100\n" + cycle + "M99\nO1\nS500\nM98 P100 L2\nG00 X100.\nM30\n", 50, 2,
+       2 * (roughing + 28), 35, ""},
+      // The second program's contour has the same numbers: X36. / Z-10. /
+      // X42., one level at radius 19 (11.9 mm and the relief), the final
+      // pass 12 + 3 mm; G70 15 mm.
+      {"G71 and G70 in the second of two programs",
+       "O1\nS500\n" + cycle +
+           "M98 P2\nM30\nO2\nG00 X42. Z2.\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X36.\n"
+           "G01 Z-10. F0.1\nN20 X42.\nG70 P10 Q20\nM99\n",
+       21, 2, roughing + 28 + (11.9 + 0.5 * std::sqrt(2.0) + 15) + 15, 17 + 1 + 8 + 4, ""},
+      // A contour written before its cycle in a subprogram: the later
+      // blocks of the same numbers in the main program are not its contour.
+      {"a contour is looked up in the program being run",
+       "O100\nN10 G00 X30.\nG01 Z-20. F0.2\nN20 X42.\nG00 X42. Z2.\nG71 U2. R0.5\n"
+       "G71 P10 Q20 U0.4 W0.1 F0.25\nM99\nO1\nS500\nG00 X42. Z2.\nM98 P100\nG00 X60.\nM30\n"
+       "N10 G00 X10.\nG01 Z-5.\nN20 X42.\n",
+       30, 2, 28 + roughing, 1 + 3 + 1 + 12 + 1, ""},
+      {"a contour in another program is not found",
+       "O1\nS500\nG00 X42. Z2.\nN10 G00 X30.\nN20 G01 Z-20. F0.1\nM98 P2\nM30\nO2\nG70 P10 Q20\n"
+       "M99\n",
+       15, -20, 22, 3, "cycle-sequence"},
+  };
+  for (const C& c : cases) {
+    Lathe h;
+    h.redraw(c.program);
+    EXPECT_NEAR(h.x() / 1000, c.x, 1e-9) << c.name;
+    EXPECT_NEAR(h.z() / 1000, c.z, 1e-9) << c.name;
+    EXPECT_NEAR(h.st.interp.machining_length, c.length, 1e-9) << c.name;
+    EXPECT_EQ(h.segs.size(), c.lines) << c.name;
+    if (*c.finding) {
+      EXPECT_TRUE(h.found(c.finding)) << c.name;
+    } else {
+      for (const auto& f : h.st.findings.kept()) ADD_FAILURE() << c.name << ": " << f.code;
+    }
+  }
+}
+
+// The block limit ends a run of either kind in the shared loop: O1, the
+// call, then three lines a repetition (O1000, the cut, M99).
+TEST(LatheStandard, TheBlockLimitEndsTheRun) {
+  const char* programs[] = {"O1\nM98 P1000 L9999\nM30\nO1000\nG98 G01 W-1. F100.\nM99\n",
+                            "O1\nM98 P1000 L9999\nM30\nO1000\nG91 G01 X1. F100.\nM99\n"};
+  for (int lathe = 1; lathe >= 0; --lathe) {
+    Harness h(std::string("[MCN]\n旋盤=") + (lathe ? "1" : "0") + "\n[Kolvex]\nDialect=1\n");
+    h.st.max_blocks = 10;
+    h.redraw(programs[1 - lathe]);
+    EXPECT_TRUE(h.st.stats.block_limit_reached) << lathe;
+    EXPECT_NEAR(h.st.interp.machining_length, 3, 1e-9) << lathe;
+  }
+}
+
+// G53: a rapid to X and Z in machine coordinates, for its block only,
+// with the shift of G50 taken out; U and W leave their axis.
+TEST(LatheStandard, G53MovesInMachineCoordinates) {
+  struct C {
+    const char* name;
+    const char* ini;
+    const char* program;
+    double x, z, length;  // radius, Z (mm, work coordinates); mm
+    bool radius = false;  // X is a radius
+  } cases[] = {
+      {"a rapid, then the motion code again", "", "G98 G01 X20. Z10. F100.\nG53 X100. Z50.\nW-5.\n",
+       50, 45, std::sqrt(200.0) + 5},
+      {"U leaves X where it is", "", "G00 X20. Z10.\nG53 U30. Z50.\n", 10, 50, 0},
+      {"back to the machine position of a G50", "",
+       "G00 X40. Z20.\nG50 X100. Z50.\nG53 X40. Z20.\n", 50, 50, 0},
+      {"the machine zero after a G50", "", "G00 X40. Z20.\nG50 X100. Z50.\nG53 X0 Z0\n", 30, 30, 0},
+      {"two G50s add up", "", "G00 X40. Z20.\nG50 X100. Z50.\nG00 X60. Z40.\nG50 W10.\nG53 X0 Z0\n",
+       30, 40, 0},
+      {"G50 at the tool tip", "[Gcode]\nG50=1\n", "G00 X40. Z20.\nG50 X100. Z50.\nG53 X0 Z0\n", 30,
+       30, 0},
+      {"radius programming", "", "G53 X20. Z5.\n", 20, 5, 0, true},
+  };
+  for (const C& c : cases) {
+    Lathe h(c.ini);
+    h.st.settings.radius_programming = c.radius ? 1 : 0;
+    h.redraw(c.program);
+    EXPECT_NEAR(h.x() / 1000, c.x, 1e-9) << c.name;
+    EXPECT_NEAR(h.z() / 1000, c.z, 1e-9) << c.name;
+    EXPECT_NEAR(h.st.interp.machining_length, c.length, 1e-9) << c.name;
+    EXPECT_TRUE(h.st.findings.kept().empty()) << c.name;
+  }
+  // The move itself is a rapid, drawn dotted.
+  Lathe h;
+  h.redraw("G98 G01 X20. Z10. F100.\nG53 X100. Z50.\n");
+  ASSERT_EQ(h.segs.size(), 2u);
+  EXPECT_EQ(h.segs[1].style, LineStyle::dot);
 }
 
 // A plain arc is drawn as the classic reading draws it.

@@ -227,10 +227,6 @@ void block_interpret(MainState& st, std::string_view text) {
 }
 
 void block_interpret(MainState& st, const Block& block) {
-  if (lathe_standard_active(st)) {
-    lathe_standard_block(st, block);
-    return;
-  }
   const std::string_view text = block.text();
   Platform& ui = st.ui;
   InterpState& s = st.interp;

@@ -21,7 +21,7 @@
 namespace kolvex {
 
 bool lathe_standard_active(const MainState& st) {
-  return st.settings.lathe_mode == 1 && st.settings.dialect == Dialect::standard;
+  return is_lathe(st.settings) && st.settings.dialect == Dialect::standard;
 }
 
 void lathe_standard_reset(MainState& st) {
@@ -127,6 +127,15 @@ Word dimension(const Block& b, char letter, bool inch) {
   return w;
 }
 
+// P as the dwell and the cycles read it: absent in a block of M98 or M99,
+// whose P names the program or the sequence number.
+Word written_p(const MainState& st, const Block& b) {
+  return st.lathe_standard.call_block ? Word{} : written(b, 'P');
+}
+Word dimension_p(const MainState& st, const Block& b) {
+  return st.lathe_standard.call_block ? Word{} : dimension(b, 'P', st.interp.standard.inch);
+}
+
 // Every G number of the block as written, in the order written.
 std::vector<double> g_values(std::string_view t) {
   std::vector<double> out;
@@ -150,7 +159,8 @@ std::vector<double> g_values(std::string_view t) {
 struct Codes {
   int motion = -1;  // the group-01 code written, -1 none
   bool dwell = false, reference = false, second_reference = false, coordinates = false;
-  int cycle = 0;  // 70..76
+  bool machine = false;  // G53
+  int cycle = 0;         // 70..76
 };
 
 // The block's G codes sorted by the shared modal-group logic, then the
@@ -181,6 +191,7 @@ Codes read_g_codes(MainState& st, const Block& block) {
   c.reference = bc.one_shot[28] || bc.one_shot[30];
   c.second_reference = bc.one_shot[30] && !bc.one_shot[28];
   c.coordinates = bc.one_shot[50];
+  c.machine = bc.one_shot[53];
   // The last cycle code written counts.
   for (auto v = g.rbegin(); v != g.rend() && c.cycle == 0; ++v) {
     GNumber n;
@@ -374,6 +385,13 @@ std::pair<const LatheStandardState::NLine*, const LatheStandardState::NLine*> li
   return {v.data() + (lo - v.begin()), v.data() + (hi - v.begin())};
 }
 
+// Whether a line belongs to the program being run: a contour is looked up
+// there, not in another program of the file with the same numbers.
+bool in_program(const MainState& st, const LatheStandardState::NLine& e) {
+  const StandardState& s = st.interp.standard;
+  return e.line_start >= s.program_start && e.line_start < s.program_end;
+}
+
 // The line of N p nearest the cycle block: the first after it (for the
 // roughing cycles, whose contour follows), or the last before it (for
 // G70, which follows its contour); either way round when there is none.
@@ -383,6 +401,7 @@ const LatheStandardState::NLine* find_n(MainState& st, double p, bool after) {
   const LatheStandardState::NLine *before = nullptr, *later = nullptr;
   const auto [lo, hi] = lines_of(st, p);
   for (const auto* e = lo; e != hi; ++e) {
+    if (!in_program(st, *e)) continue;
     if (e->line_start <= here) before = e;
     if (e->line_start > here && !later) later = e;
   }
@@ -398,7 +417,7 @@ bool find_range(MainState& st, const Block& block, double p, double q, bool afte
   if (first) {
     const auto [lo, hi] = lines_of(st, q);
     for (const auto* e = lo; e != hi && !last; ++e)
-      if (e->line_start >= first->line_start) last = e;
+      if (e->line_start >= first->line_start && in_program(st, *e)) last = e;
   }
   if (first && last) return true;
   standard_note(st, Severity::error, "cycle-sequence",
@@ -467,7 +486,7 @@ void report_failure(MainState& st, const Block& block, const CycleResult& r) {
 void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
   LatheStandardState& L = st.lathe_standard;
   const bool inch = st.interp.standard.inch;
-  const Word p = written(block, 'P'), q = written(block, 'Q');
+  const Word p = written_p(st, block), q = written(block, 'Q');
   if (!p.given && !q.given) {
     if (g == 73) {
       L.repeat_x = a.U.val();
@@ -550,7 +569,7 @@ void finishing_cycle(MainState& st, const Block& block) {
                   block.text());
     return;
   }
-  const Word p = written(block, 'P'), q = written(block, 'Q');
+  const Word p = written_p(st, block), q = written(block, 'Q');
   if (!p.given || !q.given) {
     standard_note(st, Severity::error, "cycle-sequence", "G70 に P と Q が必要です", block.text());
     return;
@@ -592,7 +611,7 @@ void peck_or_thread_cycle(MainState& st, const Block& block, int g, const Axes& 
   const bool inch = st.interp.standard.inch;
   if (!a.any()) {  // the first block
     if (g == 76) {
-      const Word p = written(block, 'P');
+      const Word p = written_p(st, block);
       if (p.given) {
         const long long v = std::fabs(p.value) < 1e9 ? std::llround(std::fabs(p.value)) : 0;
         L.thread_finishing = static_cast<int>(v / 10000 % 100);
@@ -614,7 +633,7 @@ void peck_or_thread_cycle(MainState& st, const Block& block, int g, const Axes& 
     Threading t;
     t.end = end;
     t.taper = dimension(block, 'R', inch).val();
-    t.height = dimension(block, 'P', inch).val();
+    t.height = dimension_p(st, block).val();
     t.first_depth = dimension(block, 'Q', inch).val();
     t.min_depth = L.thread_min_depth;
     t.allowance = L.thread_allowance;
@@ -625,7 +644,7 @@ void peck_or_thread_cycle(MainState& st, const Block& block, int g, const Axes& 
   } else {
     PeckCycle pc;
     pc.end = end;
-    const double pw = dimension(block, 'P', inch).val(), qw = dimension(block, 'Q', inch).val();
+    const double pw = dimension_p(st, block).val(), qw = dimension(block, 'Q', inch).val();
     pc.grooving = g == 75;
     pc.peck = pc.grooving ? pw : qw;
     pc.shift = pc.grooving ? qw : pw;
@@ -676,11 +695,15 @@ void single_cycle(MainState& st, const Axes& a, const Block& block) {
 
 void coordinate_setting(MainState& st, const Axes& a) {
   InterpState& s = st.interp;
+  LatheStandardState& L = st.lathe_standard;
   const bool tip = st.settings.g50_tool_tip == 1;
   // Only the axes written change; a position that is not named stays.
+  // The tool does not move: what its machine position was, less what its
+  // position is now, is the shift that G53 takes out.
   if (a.x()) {
     double v = a.X.given ? -radius_of(st, a.X.value) : 0;
     if (a.U.given) v = s.start_pos[0] - radius_of(st, a.U.value);
+    L.shift_x += v - s.start_pos[0];
     s.coord_origin[0] = v;
     s.start_pos[0] = s.end_pos[0] = v;
     if (tip) s.coord_origin[0] = 0;
@@ -688,6 +711,7 @@ void coordinate_setting(MainState& st, const Axes& a) {
   if (a.z()) {
     double v = a.Z.given ? a.Z.value : 0;
     if (a.W.given) v = s.start_pos[1] + a.W.value;
+    L.shift_z += s.start_pos[1] - v;
     s.coord_origin[1] = v;
     s.start_pos[1] = s.end_pos[1] = v;
     if (tip) s.coord_origin[1] = 0;
@@ -706,6 +730,18 @@ void reference_return(MainState& st, const Axes& a, const std::array<double, 3>&
   if (a.z()) home.z = 1000 * ref[2];
   emit(st, {PassKind::rapid, via, {}}, 0);
   emit(st, {PassKind::rapid, home, {}}, 0);
+}
+
+// G53: a rapid to X and Z in machine coordinates, the shift of the G50s
+// taken out (the lathe applies no tool offset to positions). U and W,
+// increments, name no machine position: their axis stays.
+void machine_move(MainState& st, const Axes& a) {
+  if (!a.X.given && !a.Z.given) return;
+  const LatheStandardState& L = st.lathe_standard;
+  LathePoint to = current(st);
+  if (a.X.given) to.x = radius_of(st, a.X.value) - L.shift_x;
+  if (a.Z.given) to.z = a.Z.value - L.shift_z;
+  emit(st, {PassKind::rapid, to, {}}, 0);
 }
 
 void tool_word(MainState& st, const Block& block, const Word& t) {
@@ -730,16 +766,7 @@ void tool_word(MainState& st, const Block& block, const Word& t) {
 
 }  // namespace
 
-bool lathe_standard_macro(MainState& st, const Block& block) {
-  WrittenBlock w;
-  read_written_block(block.text(), w);
-  if (!w.macro) return false;
-  standard_note(st, Severity::warning, "macro", "マクロ文は実行されません", block.text());
-  st.ui.pump_events();
-  return true;
-}
-
-void lathe_standard_block(MainState& st, const Block& block) {
+void lathe_standard_block(MainState& st, const Block& block, bool call_words) {
   const std::string_view text = block.text();
   Platform& ui = st.ui;
   InterpState& s = st.interp;
@@ -753,6 +780,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
     return;
   }
   check_block(st, block);
+  L.call_block = call_words;
 
   const Codes c = read_g_codes(st, block);
   if (c.motion >= 0) {
@@ -786,7 +814,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
   const Axes a = read_axes(block, st.interp.standard.inch);
   if (c.dwell) {
     // P in milliseconds as written; X or U in seconds (X2. and X2000 alike).
-    const Word p = written(block, 'P');
+    const Word p = written_p(st, block);
     const Word x = block.word_value(block.word_value('X').given ? 'X' : 'U');
     if (p.given || x.given) st.path->dwell(p.given ? block.word_value('P').value : x.value);
     charge_dwell(st, p.given ? p.value : x.val());
@@ -796,6 +824,8 @@ void lathe_standard_block(MainState& st, const Block& block) {
     reference_return(
         st, a,
         c.second_reference ? st.settings.second_reference_point : st.settings.reference_point);
+  } else if (c.machine) {
+    machine_move(st, a);
   } else if (c.cycle == 70) {
     finishing_cycle(st, block);
   } else if (c.cycle >= 71 && c.cycle <= 73) {
@@ -818,6 +848,7 @@ void lathe_standard_block(MainState& st, const Block& block) {
       emit(st, m, L.feed);
     }
   }
+  L.call_block = false;
   block_end(st);
   s.standard.block = {};
 }

@@ -19,13 +19,11 @@ struct MainState;
 // Whether the standard lathe reading applies (a lathe, "標準").
 bool lathe_standard_active(const MainState& st);
 
-// A macro statement (#, [, IF, WHILE, GOTO, DO, END, G65/G66) is never
-// read as address words, a call in it never made: true for such a block,
-// which is passed over with a finding, as on a machining centre.
-bool lathe_standard_macro(MainState& st, const Block& block);
-
-// One block, in place of the classic block interpreter.
-void lathe_standard_block(MainState& st, const Block& block);
+// One block, handed over by the standard program loop (standard_run),
+// which has passed over macro statements and "%" lines and makes the
+// calls; `call_words`: the block has M98 or M99, whose P is the call's,
+// not the dwell's or a cycle's.
+void lathe_standard_block(MainState& st, const Block& block, bool call_words = false);
 
 // Applied at the start of every run.
 void lathe_standard_reset(MainState& st);

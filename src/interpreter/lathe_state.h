@@ -24,6 +24,11 @@ struct LatheStandardState {
   int tool = -1;               // tool number in force; -1 none yet
   int cutter_comp = 40;        // 40, 41, 42: kept, not drawn
   bool positioned = false;     // the run has moved or set its coordinates
+  bool call_block = false;     // the block has M98 or M99: its P is the call's
+
+  // Machine position less work position (radius, Z; program units): what
+  // the G50s of the run shifted, taken out by G53.
+  double shift_x = 0, shift_z = 0;
 
   // The pen last handed to the path sink in this run.
   Pen pen;

@@ -4,7 +4,6 @@
 
 #include "interpreter/block_interpreter.h"
 #include "interpreter/checks.h"
-#include "interpreter/standard_block.h"
 #include "interpreter/standard_program.h"
 #include "interpreter/status.h"
 #include "interpreter/subprogram.h"
@@ -81,7 +80,7 @@ void run_program(MainState& st) {
         run.current_file.clear();
         ui.set_window_caption(st.title_text);
       }
-    } else if (standard_centre(st)) {
+    } else if (st.settings.dialect == Dialect::standard) {
       start_lexical_checks(st);
       block = standard_run(st);
       note_block_limit(st);

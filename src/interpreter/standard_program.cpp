@@ -6,6 +6,7 @@
 
 #include "common/number_text.h"
 #include "interpreter/block_interpreter.h"
+#include "interpreter/lathe_standard.h"
 #include "interpreter/runner.h"
 #include "interpreter/standard_block.h"
 #include "interpreter/standard_words.h"
@@ -76,7 +77,47 @@ struct Run {
   MainState& st;
   std::vector<Program> programs;
   std::string last;
+  bool lathe = false;  // the blocks go to the lathe's interpreter
 };
+
+// The program being run, for the lookups that stay inside it; the
+// caller's again when its subprogram returns.
+class ProgramScope {
+ public:
+  ProgramScope(StandardState& s, const Program& p)
+      : s_(s), start_(s.program_start), end_(s.program_end) {
+    s.program_start = p.start;
+    s.program_end = p.end;
+  }
+  ~ProgramScope() {
+    s_.program_start = start_;
+    s_.program_end = end_;
+  }
+  ProgramScope(const ProgramScope&) = delete;
+  ProgramScope& operator=(const ProgramScope&) = delete;
+
+ private:
+  StandardState& s_;
+  std::size_t start_, end_;
+};
+
+// One block by the machine kind's rules; `call_words`: P and L belong to
+// the block's M98 or M99, not to its moves.
+void interpret(Run& r, const WrittenBlock& w, bool call_words) {
+  MainState& st = r.st;
+  if (r.lathe) {
+    lathe_standard_block(st, Block(r.last), call_words);
+    // (the lathe's block forgets its text; the call's findings need it)
+    st.interp.standard.block = r.last;
+  } else if (call_words) {
+    WrittenBlock moves = w;
+    moves.first['P' - 'A'] = {};
+    moves.first['L' - 'A'] = {};
+    standard_block_interpret(st, r.last, moves);
+  } else {
+    standard_block_interpret(st, r.last, w);
+  }
+}
 
 const Program* find_program(const Run& r, double number) {
   for (const Program& p : r.programs)
@@ -149,10 +190,12 @@ Result call(Run& r, const WrittenBlock& w) {
 Result run_range(Run& r, const Program& p, bool main_program) {
   MainState& st = r.st;
   const bool stop_at_end = st.settings.no_stop_at_end == 0;
+  const ProgramScope scope(st.interp.standard, p);
   std::string line;
   WrittenBlock w;
   st.file.set_position(p.start);
   while (!st.run.stop_requested && st.file.position() < p.end) {
+    if (block_limit_reached(st)) break;
     const std::size_t offset = st.file.position();
     st.file.read_block(line);
     ++st.stats.blocks_read;
@@ -169,14 +212,7 @@ Result run_range(Run& r, const Program& p, bool main_program) {
     const bool calls = w.has_m(98), returns = w.has_m(99);
     const bool ends = w.has_m(30) || w.has_m(2);
     // P and L of M98 and M99 belong to the call, not to the block's moves.
-    if (calls || returns) {
-      WrittenBlock moves = w;
-      moves.first['P' - 'A'] = {};
-      moves.first['L' - 'A'] = {};
-      standard_block_interpret(st, r.last, moves);
-    } else {
-      standard_block_interpret(st, r.last, w);
-    }
+    interpret(r, w, calls || returns);
     if (st.run.stop_requested) break;
     if (calls) {
       const std::size_t after = st.file.position();
@@ -222,16 +258,19 @@ Result run_range(Run& r, const Program& p, bool main_program) {
 }  // namespace
 
 std::string standard_run(MainState& st) {
-  Run r{st, index_programs(st), {}};
+  Run r{st, index_programs(st), {}, is_lathe(st.settings)};
   InterpState& s = st.interp;
-  // The tool starts at the reference point (machine coordinates), in the
-  // work coordinate system G54.
-  for (std::size_t i = 0; i < 3; ++i) {
-    s.start_pos[i] = 1000 * st.settings.reference_point[i];
-    s.coord_origin[i] = 0;
-  }
   s.standard = StandardState{};
-  standard_update_origin(st);
+  // The tool starts at the reference point (machine coordinates), on a
+  // machining centre in the work coordinate system G54; a lathe starts
+  // where the start of every run puts it, with no work offsets.
+  if (!r.lathe) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      s.start_pos[i] = 1000 * st.settings.reference_point[i];
+      s.coord_origin[i] = 0;
+    }
+    standard_update_origin(st);
+  }
   if (r.programs.empty()) return {};
   const Program* main_program = &r.programs.front();
   for (const Program& p : r.programs)

@@ -2,7 +2,8 @@
 // main program (the first one that does not end with M99), subprograms are
 // found by their O number wherever they stand, M98 takes both repeat
 // forms, M99 P returns to a sequence number of the caller, and lines of
-// "%" are passed over.
+// "%" are passed over. The same loop reads the programs of both machine
+// kinds; each block goes to the kind's interpreter.
 //
 //   O1000 ... M99     a subprogram before the main program
 //   O0001 ...         the main program: the run starts here
@@ -16,8 +17,8 @@ namespace kolvex {
 
 struct MainState;
 
-// One run over the open file by the standard rules; returns the last block
-// read (for the final display).
+// One run over the open file by the standard rules, on a machining centre
+// or a lathe; returns the last block read (for the final display).
 std::string standard_run(MainState& st);
 
 }  // namespace kolvex

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace kolvex {
@@ -36,6 +37,12 @@ struct StandardState {
 
   // The block being read, for the findings it raises.
   std::string_view block;
+
+  // The O program being run (byte offsets of its first line and past its
+  // last), set by the program loop: a lathe cycle looks up its contour
+  // in it. Unset, the whole file.
+  std::size_t program_start = 0;
+  std::size_t program_end = static_cast<std::size_t>(-1);
 };
 
 }  // namespace kolvex

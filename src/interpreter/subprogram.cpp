@@ -5,7 +5,6 @@
 #include "common/number_text.h"
 #include "interpreter/block_interpreter.h"
 #include "interpreter/checks.h"
-#include "interpreter/lathe_standard.h"
 #include "interpreter/runner.h"
 #include "ui/main_state.h"
 
@@ -93,7 +92,6 @@ void interpret_or_call(MainState& st, std::string_view block) {
 }
 
 void interpret_or_call(MainState& st, const Block& block) {
-  if (lathe_standard_active(st) && lathe_standard_macro(st, block)) return;
   if (block.has(Block::Code::M98P)) {
     const std::size_t saved = st.file.position();
     subprogram_call(st, block.text());
