@@ -263,6 +263,22 @@ TEST(Checks, TheToolTableFollowsTheToolsInTheOrderUsed) {
   EXPECT_EQ(t[2].feed_length, 0);
 }
 
+TEST(Checks, OnALatheTheStandardReadingKeepsTheRowOfTheToolInPlace) {
+  // T0100 cancels the offset of tool 01 and T0102 changes it: neither
+  // selects another tool, so their blocks stay in tool 01's row.
+  Harness h(lathe_ini);
+  h.st.settings.dialect = Dialect::standard;
+  h.redraw("T0101\nG98G01W-10.F100\nT0100\nT0102\nW-1.\nT0303\nG01W-5.\n");
+  const auto& t = h.st.stats.tools;
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].tool, 101);
+  EXPECT_EQ(t[0].blocks, 5);
+  EXPECT_DOUBLE_EQ(t[0].feed_length, 11);
+  EXPECT_EQ(t[1].tool, 303);
+  EXPECT_EQ(t[1].blocks, 2);
+  EXPECT_DOUBLE_EQ(t[1].feed_length, 5);
+}
+
 TEST(Checks, TravelFindingsNameTheAxisAndTheAmount) {
   Harness h("[Kolvex]\nTravelXMax=100\nTravelZMin=-20\n");
   h.redraw("G90G00X112.5\nG00X0Z-21.\n");

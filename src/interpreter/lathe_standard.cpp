@@ -744,6 +744,22 @@ void machine_move(MainState& st, const Axes& a) {
   emit(st, {PassKind::rapid, to, {}}, 0);
 }
 
+// The tool number of a T word (T0303: tool 03, offset 03).
+int tool_number(const Word& t) {
+  const long long v = std::fabs(t.value) < 1e9 ? std::llround(std::fabs(t.value)) : 0;
+  return static_cast<int>(v / 100 % 100);
+}
+
+// The checks' words of the block. The tool table has a row per tool
+// selected: T0100 (the offset of tool 01 cancelled) or T0102 after T0101
+// keep the row of the tool in place, as they keep the tool.
+void check_lathe_words(MainState& st, const Block& block) {
+  const Word t = written(block, 'T');
+  const int tool = t.given ? tool_number(t) : 0;
+  const bool selects = tool != 0 && tool != st.lathe_standard.tool;
+  check_words(st, selects ? t : Word{}, block.word_value('F'), block.word_value('S'));
+}
+
 void tool_word(MainState& st, const Block& block, const Word& t) {
   LatheStandardState& L = st.lathe_standard;
   Platform& ui = st.ui;
@@ -779,7 +795,7 @@ void lathe_standard_block(MainState& st, const Block& block, bool call_words) {
     s.standard.block = {};
     return;
   }
-  check_block(st, block);
+  check_lathe_words(st, block);
   L.call_block = call_words;
 
   const Codes c = read_g_codes(st, block);

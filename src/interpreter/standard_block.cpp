@@ -19,10 +19,6 @@ namespace kolvex {
 
 const Block no_codes;
 
-bool standard_centre(const MainState& st) {
-  return st.settings.dialect == Dialect::standard && st.settings.lathe_mode == 0;
-}
-
 void standard_note(MainState& st, Severity severity, std::string_view code,
                    std::string_view message) {
   standard_note(st, severity, code, message, st.interp.standard.block);

@@ -22,10 +22,6 @@ struct MainState;
 // a lathe.
 extern const Block no_codes;
 
-// Whether the run reads programs by the standard rules on a machining
-// centre.
-bool standard_centre(const MainState& st);
-
 void standard_block_interpret(MainState& st, std::string_view text, const WrittenBlock& w);
 
 // A finding on the block being read (StandardState::block), or on the
