@@ -77,8 +77,8 @@ bool LiveRotation::frame() {
   if (!playback_) return false;
 
   const Clock::time_point start = Clock::now();
-  const auto budget = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(frame_seconds));
+  const auto budget =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(slice_seconds));
   // The drawing widens extents of its own, from empty as a run after a
   // slider's release does; the state's stay those of the last run.
   std::swap(st_.extents, extents_);

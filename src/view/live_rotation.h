@@ -30,9 +30,11 @@ class LiveRotation {
 
   // What a drawing may take: a display frame. A drawing follows the slider
   // only while the last drawing of the recording (a playback, a replay, or
-  // the recording run itself) took less; one that takes longer is spread
-  // over frames, each of at most this long.
+  // the recording run itself) took less.
   double frame_seconds = 0.016;
+  // How long one call of `frame` may draw: a drawing that takes longer
+  // than it was expected to is spread over frames.
+  double slice_seconds = 0.016;
 
   // Whether the path follows the sliders now: the setting is on, no run is
   // going on, a recording holds for the file and settings, and its last
