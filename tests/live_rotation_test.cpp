@@ -182,7 +182,7 @@ TEST(LiveRotation, TheDrawingForAnAngleIsARunsCanvasAndTouchesNothingElse) {
   EXPECT_TRUE(same_lines(run_lines(w), drawn));
 }
 
-TEST(LiveRotation, ANewerAngleSupersedesADrawingInProgressAndARunDropsIt) {
+TEST(LiveRotation, ANewerAngleSupersedesADrawingInProgressUnlessSlowAndARunDropsIt) {
   Window w;
   w.open(long_program());
   MainState& st = w.st();
@@ -201,6 +201,30 @@ TEST(LiveRotation, ANewerAngleSupersedesADrawingInProgressAndARunDropsIt) {
   const auto drawn = w.h.ui.canvas;
   EXPECT_TRUE(same_lines(run_lines(w), drawn));
 
+  // A drawing that has taken more than a frame when the next move comes
+  // is finished for its own angle, and the moves after it draw nothing.
+  w.open(long_program());
+  st.geometry.note_seconds(0);
+  live.frame_seconds = 1e-9;
+  w.h.ui.set_slider_value(Ctl::Slider1, 40);
+  live.moved();
+  EXPECT_TRUE(live.frame());
+  w.h.ui.set_slider_value(Ctl::Slider1, 60);
+  live.moved();
+  while (live.frame()) {
+  }
+  EXPECT_EQ(live.drawings(), 2u);
+  EXPECT_GT(st.geometry.last_seconds(), live.frame_seconds);
+  const auto finished = w.h.ui.canvas;
+  EXPECT_FALSE(live.can_follow());
+  w.h.ui.set_slider_value(Ctl::Slider1, 65);
+  live.moved();
+  EXPECT_FALSE(live.frame());
+  EXPECT_TRUE(same_lines(w.h.ui.canvas, finished));
+  w.h.ui.set_slider_value(Ctl::Slider1, 40);
+  EXPECT_TRUE(same_lines(run_lines(w), finished));
+  live.frame_seconds = 0.016;
+
   // A run in between: the canvas is the run's, the playback is gone.
   w.open(long_program());
   w.h.ui.set_slider_value(Ctl::Slider1, 70);
@@ -210,7 +234,7 @@ TEST(LiveRotation, ANewerAngleSupersedesADrawingInProgressAndARunDropsIt) {
   const auto released = w.h.ui.canvas;
   EXPECT_FALSE(live.frame());
   EXPECT_FALSE(live.pending());
-  EXPECT_EQ(live.drawings(), 1u);
+  EXPECT_EQ(live.drawings(), 2u);
   EXPECT_TRUE(same_lines(w.h.ui.canvas, released));
   // A move before a run (a preset sets the sliders, then redraws) draws
   // nothing after it.
@@ -218,7 +242,7 @@ TEST(LiveRotation, ANewerAngleSupersedesADrawingInProgressAndARunDropsIt) {
   live.moved();
   command14_click(st);
   EXPECT_FALSE(live.frame());
-  EXPECT_EQ(live.drawings(), 1u);
+  EXPECT_EQ(live.drawings(), 2u);
 }
 
 struct FallBack {
@@ -235,9 +259,9 @@ const FallBack fall_backs[] = {
      [](Window&, LiveRotation&) {}},
     {"the file changed since the recording", "[Kolvex]\nLiveSlider=1\n",
      [](Window& w, LiveRotation&) {
-       std::filesystem::last_write_time(w.st().run.current_file,
-                                        std::filesystem::last_write_time(w.st().run.current_file) +
-                                            std::chrono::seconds(5));
+       std::filesystem::last_write_time(
+           w.st().run.current_file,
+           std::filesystem::last_write_time(w.st().run.current_file) + std::chrono::seconds(5));
      }},
     {"a run going on", "[Kolvex]\nLiveSlider=1\n",
      [](Window& w, LiveRotation&) { w.st().run.running = true; }},

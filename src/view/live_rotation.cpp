@@ -19,13 +19,6 @@ class WithoutMessages : public PathSinkRelay {
   void message(std::string_view) override {}
 };
 
-// What decides where the drawing lands on the canvas.
-bool same_view(const ViewState& a, const ViewState& b) {
-  return a.a1 == b.a1 && a.a2 == b.a2 && a.offset_x == b.offset_x && a.offset_y == b.offset_y &&
-         a.scale == b.scale && a.canvas_width == b.canvas_width &&
-         a.canvas_height == b.canvas_height && a.canvas_left == b.canvas_left;
-}
-
 }  // namespace
 
 LiveRotation::LiveRotation(MainState& st) : st_(st) {}
@@ -55,14 +48,18 @@ bool LiveRotation::frame() {
   // refers to may be gone.
   if (playback_ && (playback_epoch_ != g.epoch() || st_.run.running)) drop();
   if (moved_ && (moved_epoch_ != g.epoch() || st_.run.running)) moved_ = false;
+  if (moved_ && playback_ && spent_ >= frame_seconds) {
+    // The drawing in progress has already taken more than a frame: too
+    // slow to follow. It is finished for the angle it began with, so that
+    // the canvas shows a whole path until the release, and the moves from
+    // now on only move the indicator.
+    moved_ = false;
+    g.note_seconds(spent_);
+  }
   if (moved_) {
     moved_ = false;
-    if (playback_) {
-      // Superseded by a newer angle; what it took so far tells at least
-      // that it is too slow to follow.
-      if (spent_ >= frame_seconds) g.note_seconds(spent_);
-      drop();
-    }
+    // Superseded by a newer angle.
+    if (playback_) drop();
     if (!can_follow()) return false;
     playback_ = g.playback();
     if (!playback_) return false;
@@ -70,17 +67,17 @@ bool LiveRotation::frame() {
     view_ = st_.view;
     extents_ = Extents{};
     begun_ = false;
-  } else if (playback_ && !same_view(view_, st_.view)) {
-    // The view changed otherwise (the wheel): its own redraw follows.
-    drop();
   }
   if (!playback_) return false;
 
   const Clock::time_point start = Clock::now();
   const auto budget =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(slice_seconds));
-  // The drawing widens extents of its own, from empty as a run after a
-  // slider's release does; the state's stay those of the last run.
+  // The drawing is for the view it began with (a drawing finished after
+  // the sliders moved on, or the wheel changed the scale, is of that view)
+  // and widens extents of its own, from empty as a run after a slider's
+  // release does; the state's stay those of the last run.
+  std::swap(st_.view, view_);
   std::swap(st_.extents, extents_);
   WithoutMessages sink(*st_.path);
   if (!begun_) {
@@ -90,6 +87,7 @@ bool LiveRotation::frame() {
   const bool done = playback_->play(sink, start + budget);
   if (done) sink.end_run();
   std::swap(st_.extents, extents_);
+  std::swap(st_.view, view_);
   spent_ += std::chrono::duration<double>(Clock::now() - start).count();
   if (!done) return true;
   g.note_seconds(spent_);

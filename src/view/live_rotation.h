@@ -44,8 +44,10 @@ class LiveRotation {
   // A slider's value has changed.
   void moved();
   // One frame's work: starts a drawing for the latest view when a slider
-  // moved since, or goes on with the drawing in progress; returns whether
-  // a drawing is left unfinished for the next frame.
+  // moved since (superseding the drawing in progress, unless that has
+  // already taken more than a frame: it is finished for its own view and
+  // counts as slow), or goes on with the drawing in progress; returns
+  // whether a drawing is left unfinished for the next frame.
   bool frame();
   // Whether `frame` has anything to do.
   bool pending() const { return moved_ || playback_ != nullptr; }

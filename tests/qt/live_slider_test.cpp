@@ -4,6 +4,8 @@
 // setting off, or drawings slower than the frame budget, only the axis
 // indicator moves until the release. A message of the drawing shows as a
 // box at the release's redraw only.
+#include "ui/qt/live_slider.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -15,7 +17,6 @@
 #include <QTest>
 #include <string>
 
-#include "ui/qt/live_slider.h"
 #include "view/view_commands.h"
 #include "window_harness.h"
 
@@ -67,7 +68,7 @@ std::vector<std::string> labels(TestWindow& t) {
 
 struct Case {
   const char* name;
-  const char* kolvex;   // the section's keys
+  const char* kolvex;    // the section's keys
   double frame_seconds;  // the budget a drawing must meet (< 0: as the window has it)
   bool follows;
 };
