@@ -85,7 +85,10 @@ bool LiveRotation::frame() {
     sink.begin_run();
   }
   const bool done = playback_->play(sink, start + budget);
-  if (done) sink.end_run();
+  if (done) {
+    sink.end_run();
+    if (drawn) drawn();
+  }
   std::swap(st_.extents, extents_);
   std::swap(st_.view, view_);
   spent_ += std::chrono::duration<double>(Clock::now() - start).count();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "interpreter/geometry_cache.h"
@@ -35,6 +36,11 @@ class LiveRotation {
   // How long one call of `frame` may draw: a drawing that takes longer
   // than it was expected to is spread over frames.
   double slice_seconds = 0.016;
+
+  // Called when a drawing has been handed over whole, within its time: the
+  // window waits there until its canvas holds every line and then shows
+  // it, so that no half-drawn picture appears between two angles.
+  std::function<void()> drawn;
 
   // Whether the path follows the sliders now: the setting is on, no run is
   // going on, a recording holds for the file and settings, and its last

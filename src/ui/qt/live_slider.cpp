@@ -12,6 +12,8 @@ constexpr int frame_ms = 16;
 }
 
 LiveSlider::LiveSlider(Form1& form, MainState& st) : QObject(&form), st_(st), live_(st) {
+  Canvas* canvas = form.canvas();
+  live_.drawn = [canvas] { canvas->show_drawn(); };
   timer_.setSingleShot(true);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { frame(); });
   // After the platform's own connection: the slider handling has set the
