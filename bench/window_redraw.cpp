@@ -18,9 +18,10 @@
 //
 // --slider: the path following a moving slider (Kolvex/LiveSlider=1) in
 // the window: after a preset, Slider1 is turned a degree at a time and
-// each step's drawing timed on the window's thread (what keeps the event
-// loop waiting) and until the image holds it; then the redraw of a
-// release, whose time decides whether the next drag follows.
+// each step's drawing timed on the window's thread, as the window times it
+// for its decision (the lines handed over and the wait until the image
+// holds them); then the redraw of a release, whose time decides whether
+// the next drag follows.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QSlider>
@@ -82,31 +83,28 @@ int slider_steps(kolvex::qt::Window& w, int repeats) {
   const double budget = live.frame_seconds;
   live.frame_seconds = live.slice_seconds = 1e9;
   QSlider* s1 = w.form().slider(kolvex::Ctl::Slider1);
-  std::vector<double> handed, drawn;
+  std::vector<double> step;
   const auto drawings = live.drawings();
   for (int k = 1; k <= std::max(repeats, 9); ++k) {
     s1->setValue(s1->value() + 1);
-    const auto a = Clock::now();
-    while (live.frame()) {
-    }
-    const auto b = Clock::now();
-    w.form().canvas()->image();
-    handed.push_back(std::chrono::duration<double>(b - a).count());
-    drawn.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+    step.push_back(seconds_of([&] {
+      while (live.frame()) {
+      }
+    }));
     QCoreApplication::processEvents();
   }
-  const bool all = live.drawings() - drawings == handed.size();
+  const bool all = live.drawings() - drawings == step.size();
   const double release = seconds_of([&] {
     kolvex::slider_released(st);
     w.form().canvas()->image();
   });
   const double after_release = st.geometry.last_seconds();
   std::printf("%s: %lld blocks, slider steps (median of %zu)\n", st.run.current_file.c_str(),
-              st.stats.blocks_read, handed.size());
+              st.stats.blocks_read, step.size());
   std::printf("  the preset's replay took %.1f ms on the window's thread: %s\n", 1e3 * decided_by,
               decided_by < budget ? "the drag follows" : "the drag moves the indicator only");
-  std::printf("  step drawn on the window's thread %.1f ms, in the image %.1f ms%s\n",
-              1e3 * median(handed), 1e3 * median(drawn), all ? "" : " (NOT ALL DRAWN)");
+  std::printf("  step drawn and shown %.1f ms on the window's thread%s\n", 1e3 * median(step),
+              all ? "" : " (NOT ALL DRAWN)");
   std::printf(
       "  release redraw %.1f ms (%.1f ms on the window's thread): %s\n", 1e3 * release,
       1e3 * after_release,
