@@ -168,5 +168,36 @@ TEST(LiveSlider, MovesBeforeAFrameAreDrawnOnceAtTheLatestAngle) {
   EXPECT_EQ(t.image(), live_image);
 }
 
+TEST(LiveSlider, DrawingsInSlicesLetTheDragOnAndEndAtTheLatestAngle) {
+  TestWindow t(std::string(test::default_ini) + "[Kolvex]\r\nLiveSlider=1\r\n");
+  std::string p = "G90G00X0Y0Z0\nT1\n";
+  for (int i = 0; i < 600; ++i)
+    p += "G01X" + std::to_string(i % 90) + ".Y" + std::to_string((i * 7) % 50) + ".F100\nG02X" +
+         std::to_string(i % 90 + 4) + ".Y" + std::to_string((i * 7) % 50) + ".R2.\n";
+  p += "M30\n";
+  t.st().run.current_file = write_bytes("live-slices.nc", p);
+  click(t, Ctl::Command14);
+  LiveRotation& live = t.window->live_slider().live();
+  live.frame_seconds = 1.0;
+  live.slice_seconds = 0;  // some 40 slices a drawing, the event loop between them
+  auto* s = t.w<QSlider>(Ctl::Slider1);
+  const QPoint from = thumb(s);
+  QTest::mousePress(s, Qt::LeftButton, {}, from);
+  for (int dx = 4; dx <= 24; dx += 4) {
+    QTest::mouseMove(s, from + QPoint(dx, 0));
+    QTest::qWait(1);  // a few slices, then the next move supersedes them
+  }
+  let_frames_run(t);
+  EXPECT_GE(live.drawings(), 1u);
+  const QImage dragged = t.image().copy();
+  QTest::mouseRelease(s, Qt::LeftButton, {}, from + QPoint(24, 0));
+  let_frames_run(t);
+  EXPECT_EQ(t.image(), dragged);  // the last drawing was of the latest angle
+  t.st().geometry.clear();
+  slider_released(t.st());
+  TestWindow::settle();
+  EXPECT_EQ(t.image(), dragged);
+}
+
 }  // namespace
 }  // namespace kolvex
