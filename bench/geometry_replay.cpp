@@ -4,6 +4,11 @@
 // toolkit), taking turns. Prints the medians, their ratio and the bytes the
 // recording holds.
 //
+// Then the drawing that follows a moving slider (LiveRotation, as with
+// Kolvex/LiveSlider=1): the slider turned a degree at a time, each step's
+// drawing timed whole, and whether the window's frame budget (16 ms) lets
+// it follow.
+//
 //   geometry_replay [--ini PATH] [--repeats N] FILE
 #include <sys/stat.h>
 
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "view/live_rotation.h"
 #include "view/view_commands.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +43,8 @@ int main(int argc, char** argv) {
   kolvex::bench::HeadlessRun cached(ini), plain(ini);
   for (auto* r : {&cached, &plain}) r->ui.claimed_use = kolvex::CanvasUse::pixels;
   cached.st.geometry.enabled = true;
+  // Before the first run, so that the recording is keyed on it.
+  cached.st.settings.live_slider = true;
   const auto a = Clock::now();
   cached.run(file);
   const auto b = Clock::now();
@@ -78,5 +86,30 @@ int main(int argc, char** argv) {
               1e3 * median(run_s), median(ratios));
   std::printf("  recording %.1f MB; same length and extents: %s\n",
               cached.st.geometry.bytes() / 1048576.0, same ? "yes" : "NO");
-  return same ? 0 : 1;
+
+  // The slider steps: each drawn whole (no slices), whatever it takes.
+  kolvex::LiveRotation live(cached.st);
+  const double budget = live.frame_seconds;
+  live.frame_seconds = live.slice_seconds = 1e9;
+  std::vector<double> step_s;
+  const int start = cached.ui.slider_value(kolvex::Ctl::Slider1);
+  const auto drawings = live.drawings();
+  for (int k = 1; k <= std::max(repeats, 9); ++k) {
+    cached.ui.set_slider_value(kolvex::Ctl::Slider1, start + k);
+    live.moved();
+    const auto t0 = Clock::now();
+    while (live.frame()) {
+    }
+    step_s.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  const bool drawn = live.drawings() - drawings == step_s.size();
+  std::printf(
+      "  slider step drawn %.2f ms (median of %zu, min %.2f, max %.2f): %s at %.0f ms a frame\n",
+      1e3 * median(step_s), step_s.size(), 1e3 * *std::min_element(step_s.begin(), step_s.end()),
+      1e3 * *std::max_element(step_s.begin(), step_s.end()),
+      !drawn                    ? "NOT DRAWN"
+      : median(step_s) < budget ? "follows"
+                                : "too slow, release only",
+      1e3 * budget);
+  return same && drawn ? 0 : 1;
 }

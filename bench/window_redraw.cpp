@@ -2,6 +2,7 @@
 // without one, measured in one process.
 //
 //   window_redraw [--ini PATH] [--repeats N] [--command NAME] [--window-only] FILE
+//   window_redraw [--ini PATH] [--repeats N] --slider FILE
 //
 // NAME is the view command pressed: Command17 (a preset, the default) or,
 // for a lathe, whose view is fixed, Command12 (centre).
@@ -14,8 +15,16 @@
 // preset, once as the command-line modes run it (nothing drawn) and once
 // with a canvas that claims to make pixels (the window's arithmetic
 // without the toolkit). Prints the medians and the ratios.
+//
+// --slider: the path following a moving slider (Kolvex/LiveSlider=1) in
+// the window: after a preset, Slider1 is turned a degree at a time and
+// each step's drawing timed on the window's thread, as the window times it
+// for its decision (the lines handed over and the wait until the image
+// holds them); then the redraw of a release, whose time decides whether
+// the next drag follows.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSlider>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +37,7 @@
 #include "bench_run.h"
 #include "interpreter/runner.h"
 #include "ui/qt/form1.h"
+#include "ui/qt/live_slider.h"
 #include "ui/qt/window.h"
 #include "view/view_commands.h"
 
@@ -63,16 +73,59 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The slider steps of --slider, each drawn whole, then a release.
+int slider_steps(kolvex::qt::Window& w, int repeats) {
+  kolvex::MainState& st = w.state();
+  kolvex::command17_click(st);  // a replay: its time is the one the first step is decided by
+  w.form().canvas()->image();
+  const double decided_by = st.geometry.last_seconds();
+  kolvex::LiveRotation& live = w.live_slider().live();
+  const double budget = live.frame_seconds;
+  live.frame_seconds = live.slice_seconds = 1e9;
+  QSlider* s1 = w.form().slider(kolvex::Ctl::Slider1);
+  std::vector<double> step;
+  const auto drawings = live.drawings();
+  for (int k = 1; k <= std::max(repeats, 9); ++k) {
+    s1->setValue(s1->value() + 1);
+    step.push_back(seconds_of([&] {
+      while (live.frame()) {
+      }
+    }));
+    QCoreApplication::processEvents();
+  }
+  const bool all = live.drawings() - drawings == step.size();
+  const double release = seconds_of([&] {
+    kolvex::slider_released(st);
+    w.form().canvas()->image();
+  });
+  const double after_release = st.geometry.last_seconds();
+  std::printf("%s: %lld blocks, slider steps (median of %zu)\n", st.run.current_file.c_str(),
+              st.stats.blocks_read, step.size());
+  std::printf("  the preset's replay took %.1f ms on the window's thread: %s\n", 1e3 * decided_by,
+              decided_by < budget ? "the drag follows" : "the drag moves the indicator only");
+  std::printf("  step drawn and shown %.1f ms on the window's thread%s\n", 1e3 * median(step),
+              all ? "" : " (NOT ALL DRAWN)");
+  std::printf(
+      "  release redraw %.1f ms (%.1f ms on the window's thread): %s\n", 1e3 * release,
+      1e3 * after_release,
+      after_release < budget ? "the next drag follows" : "the next drag moves the indicator only");
+  w.end_program = [] {};
+  w.shutdown();
+  return all ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string ini = "/nonexistent/kolvex-bench.ini", file;
   int repeats = 7;
-  bool window_only = false;
+  bool window_only = false, slider = false;
   std::string command = "Command17";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--window-only"))
       window_only = true;
+    else if (!std::strcmp(argv[i], "--slider"))
+      slider = true;
     else if (!std::strcmp(argv[i], "--command") && i + 1 < argc)
       command = argv[++i];
     else if (!std::strcmp(argv[i], "--ini") && i + 1 < argc)
@@ -101,7 +154,9 @@ int main(int argc, char** argv) {
   // second to the next falls on all of them alike; each ratio is of one
   // window redraw and the headless redraw right after it.
   kolvex::qt::Window w(ini);
+  if (slider) w.settings_override = [](kolvex::Settings& s) { s.live_slider = true; };
   w.start(file);
+  if (slider) return slider_steps(w, repeats);
   auto* preset = w.form().findChild<QAbstractButton*>(QString::fromStdString(command));
   if (!preset || !preset->isEnabled()) {
     std::fprintf(stderr, "window_redraw: %s cannot be pressed\n", command.c_str());

@@ -5,7 +5,10 @@
 //
 // Input: one byte of options, then the NC program.
 //   bit 0 lathe, 1 the standard reading, 2 a canvas that makes pixels,
-//   bits 3-5 the view change, bit 6 a second view change after the first
+//   bits 3-5 the view change, bit 6 a second view change after the first,
+//   bit 7 then the drawing that follows a moving slider (in slices of a
+//   few dozen blocks) against a run at the slider's angle: the same
+//   canvas calls, no message box, the state's extents untouched
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +21,7 @@
 #include "ui/run_commands.h"
 #include "ui/startup.h"
 #include "view/layout.h"
+#include "view/live_rotation.h"
 #include "view/view_commands.h"
 
 namespace kolvex::fuzz {
@@ -37,6 +41,7 @@ struct Side {
     lathe_box_changed(st, options & 1);
     st.settings.dialect = (options & 2) ? Dialect::standard : Dialect::classic;
     st.settings.draw_wait_ms = 0;
+    st.settings.live_slider = (options & 0x80) != 0;
     st.geometry.enabled = cache;
   }
 };
@@ -76,7 +81,7 @@ bool same_bits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void check_same(const Side& a, const Side& b, std::string_view nc) {
+void check_same_canvas(const Side& a, const Side& b, std::string_view nc) {
   const auto &x = a.ui.canvas, &y = b.ui.canvas;
   KOLVEX_FUZZ_CHECK(x.size() == y.size(), nc);
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -89,6 +94,10 @@ void check_same(const Side& a, const Side& b, std::string_view nc) {
     KOLVEX_FUZZ_CHECK(same, nc);
   }
   KOLVEX_FUZZ_CHECK(a.ui.clears == b.ui.clears, nc);
+}
+
+void check_same(const Side& a, const Side& b, std::string_view nc) {
+  check_same_canvas(a, b, nc);
   KOLVEX_FUZZ_CHECK(a.ui.messages == b.ui.messages, nc);
   for (Ctl c : {Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::Label4, Ctl::Label5, Ctl::Label6,
                 Ctl::Label7, Ctl::Label8, Ctl::Label9, Ctl::Label10, Ctl::Text1})
@@ -142,6 +151,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (replayed.ui.pumps >= replayed.ui.budget || run.ui.pumps >= run.ui.budget) return 0;
     if (replayed.st.geometry.replays() == 0) return 0;
     check_same(replayed, run, nc);
+  }
+  if (options & 0x80) {
+    LiveRotation live(replayed.st);
+    live.frame_seconds = 1e9;  // whatever the drawings take
+    live.slice_seconds = 0;    // and each call a slice of a few dozen blocks
+    const Extents extents = replayed.st.extents;
+    for (Side* s : {&replayed, &run}) {
+      s->ui.canvas.clear();
+      s->ui.messages.clear();
+      s->ui.clears = 0;
+      s->ui.set_slider_value(Ctl::Slider1, 40);
+      s->ui.set_slider_value(Ctl::Slider2, 35);
+    }
+    live.moved();
+    while (live.frame()) {
+    }
+    slider_released(run.st);
+    if (run.ui.pumps >= run.ui.budget) return 0;
+    KOLVEX_FUZZ_CHECK(live.drawings() == 1, nc);
+    KOLVEX_FUZZ_CHECK(replayed.ui.messages.empty(), nc);
+    KOLVEX_FUZZ_CHECK(same_bits(replayed.st.extents.min_h, extents.min_h) &&
+                          same_bits(replayed.st.extents.max_v, extents.max_v),
+                      nc);
+    check_same_canvas(replayed, run, nc);
   }
   return 0;
 }

@@ -50,6 +50,7 @@ for f in "${nc_files[@]}"; do
   { printf '\000'; cat "$f"; } >"$seeds/replay/$i-mc"
   { printf '\125'; cat "$f"; } >"$seeds/replay/$i-lathe-pixels"
   { printf '\152'; cat "$f"; } >"$seeds/replay/$i-standard"
+  { printf '\204'; cat "$f"; } >"$seeds/replay/$i-pixels-slider"
   ini=${f%.nc}.ini
   if [ -f "$ini" ]; then
     { printf '\000\040\000'; cat "$ini"; printf '\000\000'; cat "$f"; } >"$seeds/run/$i-ini"

@@ -175,12 +175,15 @@ TEST(Settings, KolvexSectionKeepsTheWindowAdditions) {
   EXPECT_FALSE(d.st.settings.fit_on_open);
   EXPECT_FALSE(d.st.settings.legend_visible);
   EXPECT_TRUE(d.st.settings.progress_visible);
+  EXPECT_FALSE(d.st.settings.live_slider);
 
-  Harness h("[Kolvex]\nDialect=1\nListing=1\nListingWidth=6000\nReload=0\nFitOnOpen=1\n");
+  Harness h(
+      "[Kolvex]\nDialect=1\nListing=1\nListingWidth=6000\nReload=0\nFitOnOpen=1\nLiveSlider=1\n");
   EXPECT_TRUE(h.st.settings.listing_visible);
   EXPECT_EQ(h.st.settings.listing_width, 6000);
   EXPECT_FALSE(h.st.settings.reload_on_change);
   EXPECT_TRUE(h.st.settings.fit_on_open);
+  EXPECT_TRUE(h.st.settings.live_slider);
   h.st.settings.legend_visible = true;
   const std::string path = test::write_file("additions.ini", "");
   ASSERT_TRUE(save_settings(h.st, path));
@@ -191,13 +194,16 @@ TEST(Settings, KolvexSectionKeepsTheWindowAdditions) {
   const std::size_t section = text.find("[Kolvex]\r\nDialect=1\r\n");
   ASSERT_NE(section, std::string::npos) << text;
   EXPECT_NE(text.find("\r\nListing=1\r\nListingWidth=6000\r\nReload=0\r\nFitOnOpen=1\r\n"
-                      "Legend=1\r\nProgress=1\r\n",
+                      "Legend=1\r\nProgress=1\r\nLiveSlider=1\r\n",
                       section),
             std::string::npos)
       << text;
-  // A width no window can use is brought into range.
-  Harness w("[Kolvex]\nListingWidth=5\n");
+  // A width no window can use is brought into range, a flag to 0 or 1.
+  Harness w("[Kolvex]\nListingWidth=5\nLiveSlider=7\n");
   EXPECT_EQ(w.st.settings.listing_width, 1500);
+  EXPECT_TRUE(w.st.settings.live_slider);
+  Harness back("[Kolvex]\nLiveSlider=0\n");
+  EXPECT_FALSE(back.st.settings.live_slider);
 }
 
 }  // namespace

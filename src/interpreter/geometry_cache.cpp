@@ -203,91 +203,6 @@ class GeometryCache::Recorder : public PathSinkRelay {
     PathSinkRelay::message(text);
   }
 
-  // Hands the recorded calls to `to`; false when a stop ended it early.
-  bool replay(MainState& st, PathSink& to) const {
-    Reader r{this};
-    std::size_t offset = 0;
-    std::vector<CallFrame> calls;
-    Pen pen;
-    Triple end{0, 0, 0};
-    std::string text;
-    while (!r.at_end()) {
-      const Tag tag = static_cast<Tag>(r.get<unsigned char>());
-      switch (tag) {
-        case tag_block:
-        case tag_block_same_calls:
-        case tag_block_calls: {
-          offset = static_cast<std::size_t>(static_cast<long long>(offset) + r.get_signed());
-          if (tag == tag_block_calls) {
-            calls.resize(r.get_unsigned());
-            for (CallFrame& f : calls) f = r.get<CallFrame>();
-          }
-          // Where the run stands, for whoever looks while it goes on.
-          st.stats.current_block_offset = offset;
-          // A run lets events in once per block; so does its replay.
-          st.ui.pump_events();
-          if (st.run.stop_requested) return false;
-          if (tag == tag_block)
-            to.block({offset, nullptr, 0});
-          else
-            to.block({offset, calls.data(), calls.size()});
-          break;
-        }
-        case tag_pen:
-          pen.style = static_cast<LineStyle>(r.get<unsigned char>());
-          pen.width = r.get<int>();
-          pen.colour = r.get<Color>();
-          to.pen(pen);
-          break;
-        case tag_line: {
-          const Triple from = r.get<Triple>();
-          end = r.get<Triple>();
-          to.line(from, end);
-          break;
-        }
-        case tag_line_on: {
-          const Triple from = end;
-          end = r.get<Triple>();
-          to.line(from, end);
-          break;
-        }
-        case tag_circle:
-        case tag_circle_on: {
-          const bool on = tag == tag_circle_on;
-          ArcMove m;
-          m.centre = r.get<Triple>();
-          m.radius = m.end_radius = r.get<double>();
-          m.cos_axes = r.get<std::uint8_t>();
-          m.sin_axes = r.get<std::uint8_t>();
-          m.from = r.get<double>();
-          m.to = r.get<double>();
-          m.chords = r.get<int>();
-          m.reach = r.get<double>();
-          m.first = on ? end : r.get<Triple>();
-          to.arc(m);
-          break;
-        }
-        case tag_arc:
-          to.arc(r.get<ArcMove>());
-          break;
-        case tag_dwell:
-          to.dwell(r.get<double>());
-          break;
-        case tag_tool:
-          to.tool_change(r.get<double>());
-          break;
-        case tag_message:
-          text.resize(r.get_unsigned());
-          r.get_bytes(text.data(), text.size());
-          to.message(text);
-          if (st.run.stop_requested) return false;
-          break;
-      }
-    }
-    return true;
-  }
-
- private:
   struct Reader {
     const Recorder* rec;
     std::size_t chunk = 0, at = 0;
@@ -330,6 +245,32 @@ class GeometryCache::Recorder : public PathSinkRelay {
     }
   };
 
+  // Where a playback stands, and what the records ahead are written
+  // against.
+  struct Cursor {
+    explicit Cursor(const Recorder* rec) : r{rec} {}
+    Reader r;
+    std::size_t offset = 0;
+    std::vector<CallFrame> calls;
+    bool with_calls = false;  // whether the block read last carries its calls
+    bool block_held = false;  // read, but not handed on yet
+    Pen pen;
+    Triple end{0, 0, 0};
+    std::string text;
+  };
+
+  // Hands the recorded calls to `to` from where the cursor stands. At every
+  // block `at_block(offset)` is asked before the block goes on, and after
+  // every message `after_message()`: false from either ends the call
+  // (false; a block held back goes on first at the next call). True once
+  // the recording is through.
+  template <class AtBlock, class AfterMessage>
+  bool play(Cursor& c, PathSink& to, AtBlock&& at_block, AfterMessage&& after_message) const;
+
+  // Hands the recorded calls to `to`; false when a stop ended it early.
+  bool replay(MainState& st, PathSink& to) const;
+
+ private:
   static bool same(const Triple& a, const Triple& b) {
     // Bit for bit: a replay must hand over the very doubles (-0 and 0
     // project alike, but a NaN never equals itself and is stored whole).
@@ -406,10 +347,138 @@ class GeometryCache::Recorder : public PathSinkRelay {
   bool have_end_ = false;
 };
 
+template <class AtBlock, class AfterMessage>
+bool GeometryCache::Recorder::play(Cursor& c, PathSink& to, AtBlock&& at_block,
+                                   AfterMessage&& after_message) const {
+  auto hand_block = [&] {
+    if (c.with_calls)
+      to.block({c.offset, c.calls.data(), c.calls.size()});
+    else
+      to.block({c.offset, nullptr, 0});
+  };
+  if (c.block_held) {
+    c.block_held = false;
+    hand_block();
+  }
+  Reader& r = c.r;
+  while (!r.at_end()) {
+    const Tag tag = static_cast<Tag>(r.get<unsigned char>());
+    switch (tag) {
+      case tag_block:
+      case tag_block_same_calls:
+      case tag_block_calls: {
+        c.offset = static_cast<std::size_t>(static_cast<long long>(c.offset) + r.get_signed());
+        if (tag == tag_block_calls) {
+          c.calls.resize(r.get_unsigned());
+          for (CallFrame& f : c.calls) f = r.get<CallFrame>();
+        }
+        c.with_calls = tag != tag_block;
+        if (!at_block(c.offset)) {
+          c.block_held = true;
+          return false;
+        }
+        hand_block();
+        break;
+      }
+      case tag_pen:
+        c.pen.style = static_cast<LineStyle>(r.get<unsigned char>());
+        c.pen.width = r.get<int>();
+        c.pen.colour = r.get<Color>();
+        to.pen(c.pen);
+        break;
+      case tag_line: {
+        const Triple from = r.get<Triple>();
+        c.end = r.get<Triple>();
+        to.line(from, c.end);
+        break;
+      }
+      case tag_line_on: {
+        const Triple from = c.end;
+        c.end = r.get<Triple>();
+        to.line(from, c.end);
+        break;
+      }
+      case tag_circle:
+      case tag_circle_on: {
+        const bool on = tag == tag_circle_on;
+        ArcMove m;
+        m.centre = r.get<Triple>();
+        m.radius = m.end_radius = r.get<double>();
+        m.cos_axes = r.get<std::uint8_t>();
+        m.sin_axes = r.get<std::uint8_t>();
+        m.from = r.get<double>();
+        m.to = r.get<double>();
+        m.chords = r.get<int>();
+        m.reach = r.get<double>();
+        m.first = on ? c.end : r.get<Triple>();
+        to.arc(m);
+        break;
+      }
+      case tag_arc:
+        to.arc(r.get<ArcMove>());
+        break;
+      case tag_dwell:
+        to.dwell(r.get<double>());
+        break;
+      case tag_tool:
+        to.tool_change(r.get<double>());
+        break;
+      case tag_message:
+        c.text.resize(r.get_unsigned());
+        r.get_bytes(c.text.data(), c.text.size());
+        to.message(c.text);
+        if (!after_message()) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+bool GeometryCache::Recorder::replay(MainState& st, PathSink& to) const {
+  Cursor c(this);
+  return play(
+      c, to,
+      [&st](std::size_t offset) {
+        // Where the run stands, for whoever looks while it goes on.
+        st.stats.current_block_offset = offset;
+        // A run lets events in once per block; so does its replay.
+        st.ui.pump_events();
+        return !st.run.stop_requested;
+      },
+      [&st] { return !st.run.stop_requested; });
+}
+
+struct GeometryCache::Playback::Cursor : GeometryCache::Recorder::Cursor {
+  using Recorder::Cursor::Cursor;
+};
+
+GeometryCache::Playback::Playback(const Recorder& rec)
+    : rec_(rec), cursor_(std::make_unique<Cursor>(&rec)) {}
+GeometryCache::Playback::~Playback() = default;
+
+bool GeometryCache::Playback::play(PathSink& to, std::chrono::steady_clock::time_point deadline) {
+  // The clock is read every 32nd block (a read costs as much as a few
+  // blocks), so every call hands on at least 31 blocks.
+  unsigned blocks = 0;
+  return rec_.play(
+      *cursor_, to,
+      [&](std::size_t) {
+        return ++blocks % 32 != 0 || std::chrono::steady_clock::now() < deadline;
+      },
+      [] { return true; });
+}
+
+std::unique_ptr<GeometryCache::Playback> GeometryCache::playback() const {
+  if (!complete_ || !recorder_ || !end_) return nullptr;
+  return std::unique_ptr<Playback>(new Playback(*recorder_));
+}
+
 GeometryCache::GeometryCache() = default;
 GeometryCache::~GeometryCache() = default;
 
 void GeometryCache::clear() {
+  ++epoch_;
+  last_seconds_ = -1;
   recorder_.reset();
   key_.reset();
   end_.reset();
@@ -421,13 +490,18 @@ std::size_t GeometryCache::bytes() const {
 }
 
 bool GeometryCache::can_replay(const MainState& st) const {
-  if (!enabled || !complete_ || !st.run.redraw_mode || !key_ || !recorder_ || !end_) return false;
+  return st.run.redraw_mode && holds(st);
+}
+
+bool GeometryCache::holds(const MainState& st) const {
+  if (!enabled || !complete_ || !key_ || !recorder_ || !end_) return false;
   Key now;
   return make_key(st, now) && now == *key_;
 }
 
 PathSink& GeometryCache::record(MainState& st, PathSink& next) {
   clear();
+  started_ = std::chrono::steady_clock::now();
   if (!enabled || !st.run.redraw_mode) return next;
   const std::size_t limit = limit_bytes(st.settings);
   if (limit == 0) return next;
@@ -445,6 +519,8 @@ PathSink& GeometryCache::record(MainState& st, PathSink& next) {
 
 bool GeometryCache::replay(MainState& st, std::string& last_block) {
   ++replays_;
+  ++epoch_;
+  started_ = std::chrono::steady_clock::now();
   if (!recorder_->replay(st, *st.path)) return false;
   st.interp = end_->interp;
   st.lathe_standard = end_->lathe_standard;
@@ -461,6 +537,8 @@ void GeometryCache::after_run(MainState& st, bool replayed, bool complete,
     if (!complete) return;
     for (std::size_t i = 0; i < std::size(run_labels); ++i)
       st.ui.set_caption(run_labels[i], end_->labels[i]);
+    last_seconds_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     return;
   }
   if (!recorder_) return;
@@ -483,6 +561,8 @@ void GeometryCache::after_run(MainState& st, bool replayed, bool complete,
     end->labels[i] = st.ui.caption(run_labels[i]);
   end_ = std::move(end);
   complete_ = true;
+  last_seconds_ =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
 }
 
 }  // namespace kolvex

@@ -16,6 +16,7 @@
 // changes run the file as without it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,7 @@ struct MainState;
 
 class GeometryCache {
  public:
+  class Recorder;
   GeometryCache();
   ~GeometryCache();
   GeometryCache(const GeometryCache&) = delete;
@@ -60,13 +62,52 @@ class GeometryCache {
   // recorded run left.
   void after_run(MainState& st, bool replayed, bool complete, const std::string& last_block);
 
+  // Whether a complete recording holds for the file, settings and run
+  // boxes as they are now, whatever mode the coming drawing is in.
+  bool holds(const MainState& st) const;
+
+  // A drawing of the recording outside any run, for a view that follows a
+  // moving slider: it may be spread over several calls, each ending by a
+  // deadline, so the event loop runs between them. It hands the recorded
+  // calls on as the replay does, but lets no event in and touches nothing
+  // of the state (no block place, label, statistics or findings).
+  class Playback {
+   public:
+    ~Playback();
+    Playback(const Playback&) = delete;
+    Playback& operator=(const Playback&) = delete;
+    // Hands on the next calls until the recording ends (true) or the clock
+    // has passed `deadline` (false; the next call goes on from there). At
+    // least a few dozen blocks go through per call, so it always gets on.
+    bool play(PathSink& to, std::chrono::steady_clock::time_point deadline);
+
+   private:
+    friend class GeometryCache;
+    struct Cursor;
+    explicit Playback(const Recorder& rec);
+    const Recorder& rec_;
+    std::unique_ptr<Cursor> cursor_;
+  };
+  // A playback from the start of the complete recording (null without
+  // one). It refers to the recording: once `epoch()` has changed it must
+  // not be played.
+  std::unique_ptr<Playback> playback() const;
+  // Changes at every run or replay and whenever the recording goes: what a
+  // playback made before would draw is no longer what the canvas shows.
+  std::uint64_t epoch() const { return epoch_; }
+
+  // How long, in seconds, the last drawing of the recording took: the
+  // recording run, a complete replay, or a playback (`note_seconds`);
+  // negative while nothing was measured for the recording held.
+  double last_seconds() const { return last_seconds_; }
+  void note_seconds(double s) { last_seconds_ = s; }
+
   void clear();
   // The bytes the recording holds (moves and end state).
   std::size_t bytes() const;
   // How many redraws were replays (for the tests and the benchmark).
   std::uint64_t replays() const { return replays_; }
 
-  class Recorder;
   struct Key;
   struct EndState;
 
@@ -76,6 +117,9 @@ class GeometryCache {
   std::unique_ptr<EndState> end_;
   bool complete_ = false;
   std::uint64_t replays_ = 0;
+  std::uint64_t epoch_ = 0;
+  double last_seconds_ = -1;
+  std::chrono::steady_clock::time_point started_{};
 };
 
 }  // namespace kolvex

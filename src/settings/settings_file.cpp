@@ -62,6 +62,7 @@ void load_window_additions(const Reader& r, Settings& set) {
   set.fit_on_open = flag(r.number("Kolvex", "FitOnOpen", "0")) != 0;
   set.legend_visible = flag(r.number("Kolvex", "Legend", "0")) != 0;
   set.progress_visible = flag(r.number("Kolvex", "Progress", "1")) != 0;
+  set.live_slider = flag(r.number("Kolvex", "LiveSlider", "0")) != 0;
 }
 
 template <class Put>
@@ -73,6 +74,7 @@ void save_window_additions(const Settings& set, Put& put) {
   put("Kolvex", "FitOnOpen", b(set.fit_on_open));
   put("Kolvex", "Legend", b(set.legend_visible));
   put("Kolvex", "Progress", b(set.progress_visible));
+  put("Kolvex", "LiveSlider", b(set.live_slider));
 }
 
 // Window positions and sizes a screen can show, twips (some 66,000 pixels).

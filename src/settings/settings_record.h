@@ -66,6 +66,9 @@ struct Settings {
   bool fit_on_open = false;      // Kolvex/FitOnOpen: a newly opened file is fitted
   bool legend_visible = false;   // Kolvex/Legend: which colour is which tool
   bool progress_visible = true;  // Kolvex/Progress: "行 n / N" in a long run
+  // Kolvex/LiveSlider: while a slider moves, the path follows it from the
+  // last run's geometry when that draws within a display frame.
+  bool live_slider = false;
   // Optional checks, off until set (Kolvex/TravelXMin ... TravelZMax,
   // Kolvex/SafeHeight): travel limits per axis in mm as the position
   // display shows them (X as a radius on a lathe), and the lowest Z at

@@ -8,10 +8,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QThread>
 
 #include "interpreter/runner.h"
+#include "ui/qt/live_slider.h"
 #include "window_harness.h"
 
 namespace kolvex {
@@ -211,6 +214,36 @@ TEST(Screen, EachBlockIsOnTheScreenBeforeItsDrawWait) {
   };
   click(t, Ctl::Command18);
   EXPECT_EQ(waits, 4);
+}
+
+TEST(Screen, ThePathFollowingASliderIsOnTheScreenDuringTheDrag) {
+  if (!on_x_server()) GTEST_SKIP() << "needs an X server";
+  TestWindow t(std::string(test::default_ini) + "[Kolvex]\r\nLiveSlider=1\r\n",
+               write_bytes("screen live.nc", plate));
+  t.window->live_slider().live().frame_seconds = 1.0;  // whatever the machine's load
+  const QImage before = screen(t);
+  auto* s = t.w<QSlider>(Ctl::Slider1);
+  QStyleOptionSlider opt;
+  opt.initFrom(s);
+  opt.orientation = s->orientation();
+  opt.minimum = s->minimum();
+  opt.maximum = s->maximum();
+  opt.sliderPosition = opt.sliderValue = s->value();
+  const QPoint thumb =
+      s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center();
+  QTest::mousePress(s, Qt::LeftButton, {}, thumb);
+  QTest::mouseMove(s, thumb + QPoint(15, 0));
+  QTest::mouseMove(s, thumb + QPoint(30, 0));
+  const QImage during = screen(t);
+  const QRect canvas = t.form().canvas()->geometry();
+  EXPECT_NE(during.copy(canvas), before.copy(canvas));
+  EXPECT_GT(t.window->live_slider().live().drawings(), 0u);
+  for (const auto& [name, r] : controls_above_the_canvas(t))
+    EXPECT_EQ(during.copy(r), before.copy(r)) << name << " during the drag";
+  EXPECT_EQ(during, repainted(t)) << "the screen differs from the widgets during the drag";
+  QTest::mouseRelease(s, Qt::LeftButton, {}, thumb + QPoint(30, 0));
+  const QImage released = screen(t);
+  EXPECT_EQ(released, repainted(t)) << "the screen differs from the widgets after the release";
 }
 
 }  // namespace

@@ -900,7 +900,7 @@ std::string expected_ini(int vang1, int vang2, const std::string& vpos1, const s
     for (const char* axis : {"X", "Y", "Z"}) s += "G" + std::to_string(g) + axis + "=0" + r;
   s += "PeckRetract=0.254" + r;
   s += "Listing=0" + r + "ListingWidth=4500" + r + "Reload=1" + r + "FitOnOpen=0" + r + "Legend=0" +
-       r + "Progress=1" + r;
+       r + "Progress=1" + r + "LiveSlider=0" + r;
   s += "GeometryCacheMB=256" + r;
   return utf8_to_sjis(s);
 }

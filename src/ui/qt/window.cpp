@@ -26,6 +26,7 @@
 #include "settings/settings_file.h"
 #include "ui/file_commands.h"
 #include "ui/qt/dialogs/dialogs.h"
+#include "ui/qt/live_slider.h"
 #include "ui/qt/window_additions.h"
 #include "ui/run_commands.h"
 #include "ui/startup.h"
@@ -196,6 +197,7 @@ void Window::wire() {
   static_cast<ClickLabel*>(f.control(Ctl::Text1))->on_click = [&st] { text1_click(st); };
   f.slider(Ctl::Slider1)->on_released = [&st] { slider_released(st); };
   f.slider(Ctl::Slider2)->on_released = [&st] { slider_released(st); };
+  live_slider_ = new LiveSlider(f, st);
 
   Canvas* canvas = f.canvas();
   canvas->on_mouse_down = [this, &st](MouseButton b, float x, float y) {

@@ -18,6 +18,7 @@
 namespace kolvex::qt {
 
 class WindowAdditions;
+class LiveSlider;
 
 class Window {
  public:
@@ -89,9 +90,12 @@ class Window {
   void show_pick(const PickResult& r, unsigned number, const ViewState& view,
                  const std::string& file);
   std::unique_ptr<WindowAdditions> additions_;
+  LiveSlider* live_slider_ = nullptr;  // owned by the form
 
  public:
   WindowAdditions& additions() { return *additions_; }
+  // The path following a moving slider (Kolvex/LiveSlider).
+  LiveSlider& live_slider() { return *live_slider_; }
 };
 
 // Why no window can be shown, or "" when one can: a display is named and
