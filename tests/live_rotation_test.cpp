@@ -214,7 +214,7 @@ TEST(LiveRotation, ANewerAngleSupersedesADrawingInProgressUnlessSlowAndARunDrops
   while (live.frame()) {
   }
   EXPECT_EQ(live.drawings(), 2u);
-  EXPECT_GT(st.geometry.last_seconds(), live.frame_seconds);
+  EXPECT_GT(st.geometry.live_seconds(), live.frame_seconds);
   const auto finished = w.h.ui.canvas;
   EXPECT_FALSE(live.can_follow());
   w.h.ui.set_slider_value(Ctl::Slider1, 65);

@@ -479,6 +479,7 @@ GeometryCache::~GeometryCache() = default;
 void GeometryCache::clear() {
   ++epoch_;
   last_seconds_ = -1;
+  live_seconds_ = -1;
   recorder_.reset();
   key_.reset();
   end_.reset();
@@ -563,6 +564,7 @@ void GeometryCache::after_run(MainState& st, bool replayed, bool complete,
   complete_ = true;
   last_seconds_ =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  live_seconds_ = -1;
 }
 
 }  // namespace kolvex

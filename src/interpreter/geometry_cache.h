@@ -97,10 +97,14 @@ class GeometryCache {
   std::uint64_t epoch() const { return epoch_; }
 
   // How long, in seconds, the last drawing of the recording took: the
-  // recording run, a complete replay, or a playback (`note_seconds`);
-  // negative while nothing was measured for the recording held.
+  // recording run or a complete replay (`note_seconds`); negative while
+  // nothing was measured for the recording held.
   double last_seconds() const { return last_seconds_; }
   void note_seconds(double s) { last_seconds_ = s; }
+  // The same for the last playback that followed a slider, which also
+  // waits for the canvas to hold every line (`note_live_seconds`).
+  double live_seconds() const { return live_seconds_; }
+  void note_live_seconds(double s) { live_seconds_ = s; }
 
   void clear();
   // The bytes the recording holds (moves and end state).
@@ -119,6 +123,7 @@ class GeometryCache {
   std::uint64_t replays_ = 0;
   std::uint64_t epoch_ = 0;
   double last_seconds_ = -1;
+  double live_seconds_ = -1;
   std::chrono::steady_clock::time_point started_{};
 };
 

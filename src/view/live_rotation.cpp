@@ -26,7 +26,14 @@ LiveRotation::~LiveRotation() = default;
 
 bool LiveRotation::can_follow() const {
   if (!st_.settings.live_slider || st_.run.running || !st_.geometry.holds(st_)) return false;
-  const double t = st_.geometry.last_seconds();
+  // Decided by the last drawing that followed a slider when there is one:
+  // a replay's time leaves out the canvas's rasterising, and a drawing on
+  // the window's canvas takes about twice a replay's (bench/README.md).
+  // One drawing found too slow keeps the drag to the indicator until the
+  // file or the settings make a new recording, so a drag never holds the
+  // window longer than a frame again.
+  const GeometryCache& g = st_.geometry;
+  const double t = g.live_seconds() >= 0 ? g.live_seconds() : 2 * g.last_seconds();
   return t >= 0 && t < frame_seconds;
 }
 
@@ -54,7 +61,7 @@ bool LiveRotation::frame() {
     // the canvas shows a whole path until the release, and the moves from
     // now on only move the indicator.
     moved_ = false;
-    g.note_seconds(spent_);
+    g.note_live_seconds(spent_);
   }
   if (moved_) {
     moved_ = false;
@@ -93,7 +100,7 @@ bool LiveRotation::frame() {
   std::swap(st_.view, view_);
   spent_ += std::chrono::duration<double>(Clock::now() - start).count();
   if (!done) return true;
-  g.note_seconds(spent_);
+  g.note_live_seconds(spent_);
   drop();
   ++drawings_;
   return false;
