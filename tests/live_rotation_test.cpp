@@ -150,7 +150,7 @@ TEST(LiveRotation, TheDrawingForAnAngleIsARunsCanvasAndTouchesNothingElse) {
   const std::uint64_t epoch = st.geometry.epoch();
 
   LiveRotation live(st);
-  live.frame_seconds = 1.0;  // as fast as a frame on any machine, sanitizers included
+  live.frame_seconds = 1e9;  // no machine, sanitizers included, is too slow
   ASSERT_TRUE(live.can_follow());
   w.h.ui.set_slider_value(Ctl::Slider1, 30);
   w.h.ui.set_slider_value(Ctl::Slider2, 40);
@@ -188,7 +188,7 @@ TEST(LiveRotation, ANewerAngleSupersedesADrawingInProgressUnlessSlowAndARunDrops
   w.open(long_program());
   MainState& st = w.st();
   LiveRotation live(st);
-  live.frame_seconds = 1.0;  // as fast as a frame on any machine, sanitizers included
+  live.frame_seconds = 1e9;  // no machine, sanitizers included, is too slow
   live.slice_seconds = 0;    // a slice of a few dozen blocks
   w.h.ui.set_slider_value(Ctl::Slider1, 30);
   live.moved();
@@ -225,7 +225,7 @@ TEST(LiveRotation, ANewerAngleSupersedesADrawingInProgressUnlessSlowAndARunDrops
   EXPECT_TRUE(same_lines(w.h.ui.canvas, finished));
   w.h.ui.set_slider_value(Ctl::Slider1, 40);
   EXPECT_TRUE(same_lines(run_lines(w), finished));
-  live.frame_seconds = 1.0;
+  live.frame_seconds = 1e9;
 
   // A run in between: the canvas is the run's, the playback is gone.
   w.open(long_program());

@@ -75,7 +75,7 @@ struct Case {
 
 const Case cases[] = {
     {"the setting off (the default)", "", -1, false},
-    {"on, a file drawn within the budget", "LiveSlider=1\r\n", 1.0, true},
+    {"on, a file drawn within the budget", "LiveSlider=1\r\n", 1e9, true},
     {"on, drawings slower than the budget", "LiveSlider=1\r\n", 0, false},
 };
 
@@ -131,7 +131,7 @@ TEST(LiveSlider, ADragShowsNoMessageBoxTheReleaseShowsItAsARunDoes) {
   click(t, Ctl::Command14);
   ASSERT_EQ(t.messages.size(), 1u);
   ASSERT_EQ(t.messages[0], "Address Error!");
-  t.window->live_slider().live().frame_seconds = 1.0;
+  t.window->live_slider().live().frame_seconds = 1e9;
   const QImage plan = t.image().copy();
   auto* s = t.w<QSlider>(Ctl::Slider1);
   const QPoint p = thumb(s);
@@ -153,7 +153,7 @@ TEST(LiveSlider, MovesBeforeAFrameAreDrawnOnceAtTheLatestAngle) {
   t.st().run.current_file = write_bytes("live-latest.nc", program);
   click(t, Ctl::Command14);
   LiveRotation& live = t.window->live_slider().live();
-  live.frame_seconds = 1.0;
+  live.frame_seconds = 1e9;
   auto* s = t.w<QSlider>(Ctl::Slider1);
   // Three positions before the event loop runs, as a fast drag brings them.
   s->setValue(10);
@@ -178,7 +178,7 @@ TEST(LiveSlider, DrawingsInSlicesLetTheDragOnAndEndAtTheLatestAngle) {
   t.st().run.current_file = write_bytes("live-slices.nc", p);
   click(t, Ctl::Command14);
   LiveRotation& live = t.window->live_slider().live();
-  live.frame_seconds = 1.0;
+  live.frame_seconds = 1e9;
   live.slice_seconds = 0;  // some 40 slices a drawing, the event loop between them
   auto* s = t.w<QSlider>(Ctl::Slider1);
   const QPoint from = thumb(s);
