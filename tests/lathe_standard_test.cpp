@@ -419,7 +419,8 @@ TEST(LatheStandard, ProgramsInAFile) {
     std::string program;
     double x, z, length;
     std::size_t lines;
-    const char* finding;  // "" none
+    const char* finding;    // "" none
+    std::size_t times = 1;  // how often the finding is made
   } cases[] = {
       {"a subprogram before the main program, % lines",
        "%\nO1000\nG01 W-5. F100.\nM99\n%\nO0001\nG98 G00 X20. Z0\nM98 P1000\nM30\n%\n", 10, -5, 5,
@@ -459,6 +460,19 @@ TEST(LatheStandard, ProgramsInAFile) {
        "G71 P10 Q20 U0.4 W0.1 F0.25\nM99\nO1\nS500\nG00 X42. Z2.\nM98 P100\nG00 X60.\nM30\n"
        "N10 G00 X10.\nG01 Z-5.\nN20 X42.\n",
        30, 2, 28 + roughing, 1 + 3 + 1 + 12 + 1, ""},
+      // Inside a contour a comment line and an empty line are nothing, a
+      // macro statement is passed over with its finding, as the loop
+      // passes over them; a block with "/" is read as written, as the
+      // loop reads it. G71 reads the contour once, G70 runs it once: the
+      // macro statement is noted at each.
+      {"G71 over a contour with a comment, a macro statement and an empty line",
+       "S500\nG00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X30.\n"
+       "(SHOULDER)\n#100=1\n\n/G01 Z-20. F0.1\nN20 X42.\nG00 X100.\nM30\n",
+       50, 2, roughing, 12 + 1 + 1, "macro"},
+      {"G71 and G70 over a contour with a comment, a macro statement and an empty line",
+       "S500\nG00 X42. Z2.\nG71 U2. R0.5\nG71 P10 Q20 U0.4 W0.1 F0.25\nN10 G00 X30.\n"
+       "(SHOULDER)\n#100=1\n\n/G01 Z-20. F0.1\nN20 X42.\nG70 P10 Q20\nG00 X100.\nM30\n",
+       50, 2, roughing + 28, 1 + 12 + 4 + 1, "macro", 2},
       {"a contour in another program is not found",
        "O1\nS500\nG00 X42. Z2.\nN10 G00 X30.\nN20 G01 Z-20. F0.1\nM98 P2\nM30\nO2\nG70 P10 Q20\n"
        "M99\n",
@@ -471,11 +485,14 @@ TEST(LatheStandard, ProgramsInAFile) {
     EXPECT_NEAR(h.z() / 1000, c.z, 1e-9) << c.name;
     EXPECT_NEAR(h.st.interp.machining_length, c.length, 1e-9) << c.name;
     EXPECT_EQ(h.segs.size(), c.lines) << c.name;
-    if (*c.finding) {
-      EXPECT_TRUE(h.found(c.finding)) << c.name;
-    } else {
-      for (const auto& f : h.st.findings.kept()) ADD_FAILURE() << c.name << ": " << f.code;
+    std::size_t times = 0;
+    for (const auto& f : h.st.findings.kept()) {
+      if (f.code == c.finding)
+        ++times;
+      else
+        ADD_FAILURE() << c.name << ": " << f.code;
     }
+    EXPECT_EQ(times, *c.finding ? c.times : 0) << c.name;
   }
 }
 
@@ -494,8 +511,11 @@ TEST(LatheStandard, TheBlockLimitEndsTheRun) {
 }
 
 // G53: a rapid to X and Z in machine coordinates, for its block only,
-// with the shift of G50 taken out; U and W leave their axis.
-TEST(LatheStandard, G53MovesInMachineCoordinates) {
+// with the shift of G50 taken out; U and W leave their axis. G28 and G30
+// go through their intermediate point (work coordinates) to the reference
+// point, a machine position as G53's: after a G50 the shift is taken out
+// there too.
+TEST(LatheStandard, G53AndReferenceReturnsInMachineCoordinates) {
   struct C {
     const char* name;
     const char* ini;
@@ -514,6 +534,20 @@ TEST(LatheStandard, G53MovesInMachineCoordinates) {
       {"G50 at the tool tip", "[Gcode]\nG50=1\n", "G00 X40. Z20.\nG50 X100. Z50.\nG53 X0 Z0\n", 30,
        30, 0},
       {"radius programming", "", "G53 X20. Z5.\n", 20, 5, 0, true},
+      // The tool starts at the reference point; G50 X200. Z100. names it
+      // so, and G28 comes back there.
+      {"G28 U0 W0 back to where G50 set the position", "[Refpos]\nXpos=100\nZpos=200\n",
+       "G50 X200. Z100.\nG00 X40. Z2.\nG28 U0 W0\n", 100, 100, 0},
+      {"G28 U0 W0 after a G50 away from it", "", "G00 X40. Z20.\nG50 X100. Z50.\nG28 U0 W0\n", 30,
+       30, 0},
+      {"G28 through a point in work coordinates", "",
+       "G00 X40. Z20.\nG50 X100. Z50.\nG28 X80. W-10.\n", 30, 30, 0},
+      {"G28 of one axis", "", "G00 X40. Z20.\nG50 X100. Z50.\nG28 U0\n", 30, 50, 0},
+      {"G28 with G50 at the tool tip", "[Gcode]\nG50=1\n",
+       "G00 X40. Z20.\nG50 X100. Z50.\nG28 U0 W0\n", 30, 30, 0},
+      // (the lines go on the Kolvex section the fixture opens)
+      {"G30 after a G50", "Ref2X=30\nRef2Z=50\n", "G00 X40. Z20.\nG50 X100. Z50.\nG30 U0 W0\n", 60,
+       80, 0},
   };
   for (const C& c : cases) {
     Lathe h(c.ini);
@@ -529,6 +563,15 @@ TEST(LatheStandard, G53MovesInMachineCoordinates) {
   h.redraw("G98 G01 X20. Z10. F100.\nG53 X100. Z50.\n");
   ASSERT_EQ(h.segs.size(), 2u);
   EXPECT_EQ(h.segs[1].style, LineStyle::dot);
+  // G28's intermediate point is drawn where a rapid to it in work
+  // coordinates ends.
+  h.redraw("G00 X40. Z20.\nG50 X100. Z50.\nG28 X80. W-10.\n");
+  ASSERT_EQ(h.segs.size(), 3u);
+  const SegmentRecord via = h.segs[1];
+  h.redraw("G00 X40. Z20.\nG50 X100. Z50.\nG00 X80. W-10.\n");
+  ASSERT_EQ(h.segs.size(), 2u);
+  EXPECT_NEAR(via.h2, h.segs[1].h2, 1e-6);
+  EXPECT_NEAR(via.v2, h.segs[1].v2, 1e-6);
 }
 
 // A plain arc is drawn as the classic reading draws it.

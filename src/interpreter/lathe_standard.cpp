@@ -14,6 +14,7 @@
 #include "interpreter/runner.h"
 #include "interpreter/standard_block.h"
 #include "interpreter/standard_modal.h"
+#include "interpreter/standard_program.h"
 #include "interpreter/standard_words.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
@@ -428,8 +429,10 @@ bool find_range(MainState& st, const Block& block, double p, double q, bool afte
 }
 
 // The contour of lines first..last as moves from the current position;
-// `p_axes` tells which axes block P writes (1 X/U, 2 Z/W). The file
-// position is left where it was.
+// `p_axes` tells which axes block P writes (1 X/U, 2 Z/W). The lines are
+// taken as the program loop takes them: empty and "%" lines are nothing,
+// a macro statement is passed over with its finding. The file position
+// is left where it was.
 bool read_contour(MainState& st, const Block& block, const LatheStandardState::NLine& first,
                   const LatheStandardState::NLine& last, Contour& out, unsigned& p_axes) {
   const LatheStandardState& L = st.lathe_standard;
@@ -438,11 +441,16 @@ bool read_contour(MainState& st, const Block& block, const LatheStandardState::N
   LathePoint at = current(st);
   int mode = L.motion >= 0 && L.motion <= 3 ? L.motion : 1;
   std::string line;
+  WrittenBlock w;
   bool ok = true;
   p_axes = 0;
   for (;;) {
     const std::size_t start = st.file.position();
     const bool at_end = st.file.read_block(line);
+    if (standard_passes_over(st, line, start, w)) {
+      if (start >= last.line_start || at_end) break;
+      continue;
+    }
     const Block b(line);
     for (double v : g_values(b.text())) {
       GNumber n;
@@ -561,7 +569,8 @@ void roughing_cycle(MainState& st, const Block& block, int g, const Axes& a) {
 }
 
 // G70: blocks N P .. N Q run as they are written (their own F, S and T),
-// then the tool returns to the start point; the run goes on after G70.
+// each line taken as the program loop takes it, then the tool returns to
+// the start point; the run goes on after G70.
 void finishing_cycle(MainState& st, const Block& block) {
   LatheStandardState& L = st.lathe_standard;
   if (L.finishing) {
@@ -588,12 +597,16 @@ void finishing_cycle(MainState& st, const Block& block) {
   st.file.set_position(first_line);
   L.finishing = true;
   std::string line;
+  WrittenBlock w;
   for (;;) {
     if (st.run.stop_requested) break;
     const std::size_t offset = st.file.position();
     const bool at_end = st.file.read_block(line);
     st.stats.current_block_offset = offset;
-    lathe_standard_block(st, Block(line));
+    if (!standard_passes_over(st, line, offset, w))
+      lathe_standard_block(st, Block(line));
+    else if (w.macro)
+      st.ui.pump_events();
     if (offset >= last_line || at_end) break;
   }
   L.finishing = false;
@@ -719,15 +732,20 @@ void coordinate_setting(MainState& st, const Axes& a) {
   st.lathe_standard.positioned = true;
 }
 
-// G28 / G30: through the intermediate point to the (second) reference
-// point, the named axes only.
+// G28 / G30: through the intermediate point, a work position (X and Z,
+// or U and W from where the tool is), to the (second) reference point,
+// the named axes only. The reference point is a machine position (X a
+// radius, as the settings give it), reached as G53 reaches one: the
+// shift of the G50s taken out, so that G28 U0 W0 after "G50 X200. Z100."
+// at the reference point comes back to X200. Z100.
 void reference_return(MainState& st, const Axes& a, const std::array<double, 3>& ref) {
   if (!a.any()) return;
+  const LatheStandardState& L = st.lathe_standard;
   const LathePoint from = current(st);
   const LathePoint via = target(st, a, from);
   LathePoint home = via;
-  if (a.x()) home.x = 1000 * ref[0];
-  if (a.z()) home.z = 1000 * ref[2];
+  if (a.x()) home.x = 1000 * ref[0] - L.shift_x;
+  if (a.z()) home.z = 1000 * ref[2] - L.shift_z;
   emit(st, {PassKind::rapid, via, {}}, 0);
   emit(st, {PassKind::rapid, home, {}}, 0);
 }

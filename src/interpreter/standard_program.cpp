@@ -201,12 +201,9 @@ Result run_range(Run& r, const Program& p, bool main_program) {
     ++st.stats.blocks_read;
     st.stats.current_block_offset = offset;
     r.last = line;
-    if (line.empty() || line[0] == '%') continue;
-    read_written_block(line, w);
     st.interp.standard.block = r.last;
-    if (w.macro) {
-      standard_note(st, Severity::warning, "macro", "マクロ文は実行されません");
-      st.ui.pump_events();
+    if (standard_passes_over(st, r.last, offset, w)) {
+      if (w.macro) st.ui.pump_events();
       continue;
     }
     const bool calls = w.has_m(98), returns = w.has_m(99);
@@ -256,6 +253,16 @@ Result run_range(Run& r, const Program& p, bool main_program) {
 }
 
 }  // namespace
+
+bool standard_passes_over(MainState& st, std::string_view line, std::size_t offset,
+                          WrittenBlock& w) {
+  w = WrittenBlock{};
+  if (line.empty() || line[0] == '%') return true;
+  read_written_block(line, w);
+  if (!w.macro) return false;
+  st.findings.add(offset, Severity::warning, "macro", "マクロ文は実行されません", line);
+  return true;
+}
 
 std::string standard_run(MainState& st) {
   Run r{st, index_programs(st), {}, is_lathe(st.settings)};

@@ -11,11 +11,24 @@
 //   M98 P1000 L3      the same
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+
+#include "interpreter/standard_words.h"
 
 namespace kolvex {
 
 struct MainState;
+
+// Whether the loop passes over a line it has read (blanks removed): an
+// empty line, a line of "%", or a macro statement, which is noted with the
+// finding `macro` on the line at `offset` each time it is passed over.
+// Any other line, a comment alone or one with "/" included, is a block
+// (`w`: the line read). The cycles that read blocks N P .. N Q of the
+// program take them by the same rule.
+bool standard_passes_over(MainState& st, std::string_view line, std::size_t offset,
+                          WrittenBlock& w);
 
 // One run over the open file by the standard rules, on a machining centre
 // or a lathe; returns the last block read (for the final display).
