@@ -151,6 +151,7 @@ TEST(StandardReading, DecimalPointsAndDwell) {
       {"G04 P in ms", "", "G04P1500\n", 0, 0, 0, 0, 1.5 / 60, ""},
       {"G04 X in seconds", "", "G04X1.5\n", 0, 0, 0, 0, 1.5 / 60, ""},
       {"G04 X without a point", "", "G04X1500\n", 0, 0, 0, 0, 1.5 / 60, ""},
+      {"a tab between letter and number", "", "G91G01\tX\t-100.\tF100.\n", -100, 0, 0, 100, 1, ""},
   };
   for (const Case& c : cases) check(c);
 }
