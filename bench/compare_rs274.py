@@ -7,7 +7,10 @@ LinuxCNC's stand-alone `rs274` (its canonical commands) and through
 millimetres and machine coordinates: the final position, the cutting (feed)
 length and the extents of the whole path. Numbers are written with decimal
 points, so both read them alike. Where the two interpreters write a feature
-differently (subprograms, work offsets), each case holds both texts.
+differently (subprograms, work offsets), each case holds both texts. The
+programs of rs274-cases/ are written as CAM post-processors and machinists
+write them; rs274's text is derived from each by the control's rules
+(as_rs274) unless the case gives it.
 
 Usage: compare_rs274.py KOLVEX_BINARY [RS274_BINARY]
 Prints one line per case and the totals; exit status 1 when a program that
