@@ -366,6 +366,21 @@ TEST_P(HostileProgram, TheStandardReadingEndsAsWell) {
   std::filesystem::remove(h.st.run.current_file);
 }
 
+// One block of 10^8 pecks: the stop button ends it within a few pumps,
+// long before the hole's bottom.
+TEST(HostileProgramFile, TheStandardReadingStopsInsideADeepPeckCycle) {
+  Harness h("[Kolvex]\nDialect=1\n");
+  h.set_file("G90G00Z10.\nG83X0Y0Z-99999.R0Q1F100.\nG00X50.\n");
+  StopButton stop(h, 10);
+  full_redraw(h.st);
+  EXPECT_TRUE(stop.pressed);
+  EXPECT_LE(stop.pumps_after, 3);
+  EXPECT_FALSE(h.st.run.running);
+  EXPECT_GT(h.st.interp.machining_length, 1);
+  EXPECT_LT(h.st.interp.machining_length, 100000);
+  EXPECT_NE(h.st.interp.start_pos[0], 50000);  // the block after it is not read
+}
+
 TEST(HostileProgramFile, StoppedRunLeavesNothingBehindForTheNext) {
   Harness h;
   h.set_file("O1\nM98P1\nM30\n");
