@@ -379,6 +379,27 @@ TEST(HostileProgramFile, TheStandardReadingStopsInsideADeepPeckCycle) {
   EXPECT_GT(h.st.interp.machining_length, 1);
   EXPECT_LT(h.st.interp.machining_length, 100000);
   EXPECT_NE(h.st.interp.start_pos[0], 50000);  // the block after it is not read
+
+  // In single steps every stroke waits: a stop at the first stroke of the
+  // cycle ends its 10^4 pecks there, though the user ticks single step
+  // again at once.
+  Harness s("[Kolvex]\nDialect=1\n");
+  s.set_file("G90G00Z10.\nG83X0Y0Z-10.R0Q1F100.\n");
+  int waits = 0;
+  s.ui.on_starved = [&] {
+    ++waits;
+    s.ui.events.push_back([&s, &waits] {
+      if (waits == 1) {
+        command11_click(s.st);  // on to the cycle
+      } else {
+        command4_click(s.st);
+        s.ui.set_check_value(Ctl::Check1, 1);
+      }
+    });
+  };
+  command11_click(s.st);
+  EXPECT_LE(waits, 5);
+  EXPECT_FALSE(s.st.run.running);
 }
 
 TEST(HostileProgramFile, StoppedRunLeavesNothingBehindForTheNext) {

@@ -57,10 +57,9 @@ void pecks(Strokes& k, bool full_retract, double r_level, double bottom, double 
   // served between pecks as they are between blocks.
   constexpr unsigned pecks_between_events = 4096;
   for (unsigned count = 1;; ++count) {
-    if (count % pecks_between_events == 0) {
-      k.st.ui.pump_events();
-      if (k.st.run.stop_requested) return;
-    }
+    if (count % pecks_between_events == 0) k.st.ui.pump_events();
+    // (a stop pressed while a single step waits at a stroke counts too)
+    if (k.st.run.stop_requested) return;
     double next = depth + down * q;
     if ((next - bottom) * down >= 0 || q <= 0) next = bottom;
     k.go(next, false);
