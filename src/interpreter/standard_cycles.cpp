@@ -54,8 +54,9 @@ void pecks(Strokes& k, bool full_retract, double r_level, double bottom, double 
   double depth = r_level;
   // A deep hole in small pecks is one block of millions of strokes
   // (Z-99999. Q1 makes 10^8): the window's events and its stop button are
-  // served between pecks as they are between blocks.
-  constexpr unsigned pecks_between_events = 4096;
+  // served between pecks as they are between blocks, often enough that a
+  // stop ends even a hole of numbers beyond any control at once.
+  constexpr unsigned pecks_between_events = 64;
   for (unsigned count = 1;; ++count) {
     if (count % pecks_between_events == 0) k.st.ui.pump_events();
     // (a stop pressed while a single step waits at a stroke counts too)
