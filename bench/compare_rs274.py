@@ -7,7 +7,10 @@ LinuxCNC's stand-alone `rs274` (its canonical commands) and through
 millimetres and machine coordinates: the final position, the cutting (feed)
 length and the extents of the whole path. Numbers are written with decimal
 points, so both read them alike. Where the two interpreters write a feature
-differently (subprograms, work offsets), each case holds both texts.
+differently (subprograms, work offsets), each case holds both texts. The
+programs of rs274-cases/ are written as CAM post-processors and machinists
+write them; rs274's text is derived from each by the control's rules
+(as_rs274) unless the case gives it.
 
 Usage: compare_rs274.py KOLVEX_BINARY [RS274_BINARY]
 Prints one line per case and the totals; exit status 1 when a program that
@@ -162,6 +165,90 @@ def random_program(seed):
 
 CASES += [("random %d" % i, 0, random_program(i)) for i in range(1, 61)]
 
+
+# Programs written as CAM post-processors and machinists write them, one
+# file each in rs274-cases/ (NAME.nc; NAME.ini: further Kolvex settings of
+# section Kolvex; NAME.ngc: rs274's text where it writes a feature
+# differently). Without NAME.ngc, rs274's text is the same program with the
+# standard control's rules spelt out in rs274's terms (as_rs274).
+CASE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "rs274-cases")
+CYCLES = {73, 74, 76, 81, 82, 83, 84, 85, 86, 87, 88, 89}
+WORK = {"G%d" % (54 + i): i + 1 for i in range(6)}
+
+
+def as_rs274(text, ini):
+    """The standard control's reading of a program in rs274's words: a
+    dimension word without a point counts least increments (0.001 mm, in G20
+    0.0001 inch) where rs274 reads whole units; K of a canned cycle is its
+    repeat count, which rs274 calls L; O lines name the program; the work
+    offsets of the Kolvex settings become G10 L2 lines; G86 is given the
+    P0 that rs274 asks for."""
+    out = []
+    for line in ini.splitlines():
+        m = re.match(r"(G5[4-9])([XYZ])=(\S+)", line)
+        if m:
+            out.append("G10 L2 P%d %s%s" % (WORK[m.group(1)], m.group(2), float(m.group(3))))
+    inch = False
+    cycle = False
+    lines = text.splitlines()
+    if lines and lines[0].strip() == "%":
+        out.insert(0, lines.pop(0))  # the first line stays first
+    for line in lines:
+        if re.match(r"\s*O\d", line):
+            out.append("(%s)" % line.replace("(", "").replace(")", ""))
+            continue
+        code = re.sub(r"\([^)]*\)", "", line).upper()
+        for g in re.findall(r"G\s*(\d+\.?\d*)", code):
+            g = float(g)
+            if g == 20:
+                inch = True
+            elif g == 21:
+                inch = False
+            elif g in CYCLES:
+                cycle = True
+            elif g == 80 or g in (0, 1, 2, 3):
+                cycle = False
+
+        def word(m):
+            letter, number = m.group(1), m.group(2)
+            if letter.upper() == "K" and cycle:
+                return "L" + number
+            if "." in number:
+                return letter + number
+            return letter + repr(int(number) / (10000 if inch else 1000))
+
+        if re.search(r"G\s*86(?!\d)", code) and "P" not in code:
+            line += " P0"  # rs274 wants the dwell of G86 written
+        parts = re.split(r"(\([^)]*\))", line)
+        out.append("".join(p if p.startswith("(") else
+                           re.sub(r"([XYZIJKRQxyzijkrq])\s*([-+]?[\d.]+)", word, p)
+                           for p in parts))
+    return "\n".join(out) + "\n"
+
+
+def read_cases():
+    cases = []
+    if not os.path.isdir(CASE_DIR):
+        return cases
+
+    def text(name):
+        path = os.path.join(CASE_DIR, name)
+        if not os.path.exists(path):
+            return None
+        with open(path) as f:
+            return f.read()
+
+    for name in sorted(os.listdir(CASE_DIR)):
+        if not name.endswith(".nc"):
+            continue
+        stem = name[:-3]
+        program, ini = text(name), text(stem + ".ini") or ""
+        cases.append((stem, "p", program, text(stem + ".ngc") or as_rs274(program, ini), ini))
+    return cases
+
+
+CASES += read_cases()
+
 UNITS = {"CANON_UNITS_MM": 1.0, "CANON_UNITS_INCHES": 25.4}
 PLANES = {"CANON_PLANE_XY": (0, 1, 2), "CANON_PLANE_XZ": (2, 0, 1), "CANON_PLANE_YZ": (1, 2, 0)}
 
@@ -194,19 +281,23 @@ def arc_points(centre, radius, end_radius, cos_axis, sin_axis, t0, t1, chords, l
 
 
 def rs274_path(binary, text):
-    with tempfile.NamedTemporaryFile("w", suffix=".ngc", delete=False) as f:
-        f.write(text)
-        name = f.name
-    try:
-        out = subprocess.run([binary, "-g", name], stdin=subprocess.DEVNULL, capture_output=True,
-                             text=True, timeout=60)
-    finally:
-        os.unlink(name)
+    with tempfile.TemporaryDirectory() as d:
+        name = os.path.join(d, "p.ngc")
+        tools = os.path.join(d, "tools.tbl")
+        with open(name, "w") as f:
+            f.write(text)
+        # Tools of no length and no diameter: both draw the path as
+        # programmed (Kolvex keeps compensation as state).
+        with open(tools, "w") as f:
+            f.write("".join("T%d P%d D0 Z0\n" % (t, t) for t in range(1, 100)))
+        out = subprocess.run([binary, "-t", tools, "-g", name], stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, timeout=60)
     lines = out.stdout.splitlines()
     # Everything but the canonical commands is an error message and the
     # block it stands for.
+    canon = re.compile(r"\s*\d+ N\S* +(\w+)\((.*)\)")
     errors = [l for l in lines + out.stderr.splitlines()
-              if l.strip() and l.strip() != "executing" and "N....." not in l]
+              if l.strip() and l.strip() != "executing" and not canon.match(l)]
     if errors:
         return None, errors[0].strip()
     path = Path()
@@ -216,7 +307,7 @@ def rs274_path(binary, text):
     g92 = [0.0, 0.0, 0.0]
     pos = None  # machine coordinates, mm
     for line in lines:
-        m = re.search(r"N\.\.\.\.\. (\w+)\((.*)\)", line)
+        m = canon.match(line)
         if not m:
             continue
         cmd, args = m.group(1), [a.strip() for a in m.group(2).split(",")]

@@ -240,10 +240,10 @@ TEST(Checks, KnownCodesNotActedOnAreCountedPerCode) {
 
   Harness s;
   s.st.settings.dialect = Dialect::standard;
-  s.redraw("G17G01X1.F100\nG17G40X2.\nG10\n");
+  s.redraw("G17G01X1.F100\nG17G40X2.\nG68\n");
   counts = not_acted_on_counts(s.st.checks);
   ASSERT_EQ(counts.size(), 1u);
-  EXPECT_EQ(counts[0].code, "G10");
+  EXPECT_EQ(counts[0].code, "G68");
 }
 
 TEST(Checks, TheToolTableFollowsTheToolsInTheOrderUsed) {

@@ -366,6 +366,42 @@ TEST_P(HostileProgram, TheStandardReadingEndsAsWell) {
   std::filesystem::remove(h.st.run.current_file);
 }
 
+// One block of 10^8 pecks: the stop button ends it within a few pumps,
+// long before the hole's bottom.
+TEST(HostileProgramFile, TheStandardReadingStopsInsideADeepPeckCycle) {
+  Harness h("[Kolvex]\nDialect=1\n");
+  h.set_file("G90G00Z10.\nG83X0Y0Z-99999.R0Q1F100.\nG00X50.\n");
+  StopButton stop(h, 10);
+  full_redraw(h.st);
+  EXPECT_TRUE(stop.pressed);
+  EXPECT_LE(stop.pumps_after, 3);
+  EXPECT_FALSE(h.st.run.running);
+  EXPECT_GT(h.st.interp.machining_length, 1);
+  EXPECT_LT(h.st.interp.machining_length, 100000);
+  EXPECT_NE(h.st.interp.start_pos[0], 50000);  // the block after it is not read
+
+  // In single steps every stroke waits: a stop at the first stroke of the
+  // cycle ends its 10^4 pecks there, though the user ticks single step
+  // again at once.
+  Harness s("[Kolvex]\nDialect=1\n");
+  s.set_file("G90G00Z10.\nG83X0Y0Z-10.R0Q1F100.\n");
+  int waits = 0;
+  s.ui.on_starved = [&] {
+    ++waits;
+    s.ui.events.push_back([&s, &waits] {
+      if (waits == 1) {
+        command11_click(s.st);  // on to the cycle
+      } else {
+        command4_click(s.st);
+        s.ui.set_check_value(Ctl::Check1, 1);
+      }
+    });
+  };
+  command11_click(s.st);
+  EXPECT_LE(waits, 5);
+  EXPECT_FALSE(s.st.run.running);
+}
+
 TEST(HostileProgramFile, StoppedRunLeavesNothingBehindForTheNext) {
   Harness h;
   h.set_file("O1\nM98P1\nM30\n");

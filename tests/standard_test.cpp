@@ -151,6 +151,7 @@ TEST(StandardReading, DecimalPointsAndDwell) {
       {"G04 P in ms", "", "G04P1500\n", 0, 0, 0, 0, 1.5 / 60, ""},
       {"G04 X in seconds", "", "G04X1.5\n", 0, 0, 0, 0, 1.5 / 60, ""},
       {"G04 X without a point", "", "G04X1500\n", 0, 0, 0, 0, 1.5 / 60, ""},
+      {"a tab between letter and number", "", "G91G01\tX\t-100.\tF100.\n", -100, 0, 0, 100, 1, ""},
   };
   for (const Case& c : cases) check(c);
 }
@@ -206,6 +207,14 @@ TEST(StandardReading, CoordinateSystems) {
        ""},
       {"G30 defaults to the first point", "[Refpos]\nZpos=70\n", "G90G00Z10.\nG30G91Z0\n", 0, 0, 70,
        0, -1, ""},
+      // the tool stays at machine X0 while its work position changes
+      {"G10 L2 writes G54", "", "G90G10L2P1X10.\nG01X0F100.\n", 0, 0, 0, 10, -1, ""},
+      {"G10 in G91 adds to the table", "G54X=5\n", "G91G10L2P1X10.\nG90G01X0F100.\n", 0, 0, 0, 15,
+       -1, ""},
+      {"G10 L2 P0 shifts every system", "", "G10L2P0Y3.\nG90G55G01Y0F100.\n", 0, 0, 0, 3, -1, ""},
+      {"G10 L2 in inches", "", "G20G90G10L2P2X1.\nG55G01X0F10.\n", 0, 0, 0, 25.4, -1,
+       "inch-program"},
+      {"G10 L10 is not drawn", "", "G10L10P1R5.\nG90G01X1.F100.\n", 1, 0, 0, 1, -1, "undrawn-g"},
   };
   for (const Case& c : cases) check(c);
 }

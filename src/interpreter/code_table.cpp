@@ -12,14 +12,15 @@ namespace {
 // G word, G04, the canned cycles, G90/G91, G92, G98/G99).
 // standard: what the standard reading acts on, the cancel codes of what it
 // does not draw (G15, G50, G50.1, G13.1, G69) and codes that leave the
-// path as programmed (G05.1, G08, G09, G61.1) among them.
+// path as programmed (G05.1, G08, G09, G61.1) among them; of G10 the
+// reading acts on L2 (work offsets) and notes the rest where it is read.
 constexpr GCodeInfo centre_codes[] = {
     {{0, 0}, 1, true, true},     {{1, 0}, 1, true, true},     {{2, 0}, 1, true, true},
     {{3, 0}, 1, true, true},     {{2, 2}, 1, false, false},   {{3, 2}, 1, false, false},
     {{2, 3}, 1, false, false},   {{3, 3}, 1, false, false},   {{4, 0}, 0, true, true},
     {{4, 1}, 0, false, false},   {{5, 0}, 0, false, false},   {{5, 1}, 0, false, true},
     {{5, 4}, 0, false, false},   {{7, 1}, 0, false, false},   {{8, 0}, 0, false, true},
-    {{9, 0}, 0, false, true},    {{10, 0}, 0, false, false},  {{10, 6}, 0, false, false},
+    {{9, 0}, 0, false, true},    {{10, 0}, 0, false, true},   {{10, 6}, 0, false, false},
     {{11, 0}, 0, false, false},  {{12, 1}, 21, false, false}, {{13, 1}, 21, false, true},
     {{15, 0}, 17, false, true},  {{16, 0}, 17, false, false}, {{17, 0}, 2, false, true},
     {{18, 0}, 2, false, true},   {{19, 0}, 2, false, true},   {{20, 0}, 6, false, true},

@@ -32,10 +32,11 @@ void standard_note(MainState& st, Severity severity, std::string_view code,
 void standard_update_origin(MainState& st) {
   InterpState& s = st.interp;
   const StandardState& ss = s.standard;
-  const auto& work = st.settings.work_offsets[static_cast<std::size_t>(ss.work_offset)];
+  const auto& work = ss.work_table[static_cast<std::size_t>(ss.work_offset) + 1];
+  const auto& external = ss.work_table[0];
   for (std::size_t i = 0; i < 3; ++i) {
     const double machine = s.start_pos[i] + s.coord_origin[i];
-    s.coord_origin[i] = 1000 * work[i] + ss.local_shift[i] + ss.position_shift[i];
+    s.coord_origin[i] = external[i] + work[i] + ss.local_shift[i] + ss.position_shift[i];
     // The tool stays where it is; its position in the new system changes.
     s.start_pos[i] = machine - s.coord_origin[i];
     s.end_pos[i] = s.start_pos[i];
@@ -149,6 +150,24 @@ void reference_return(MainState& st, const Axes& a, const std::array<double, 3>&
   standard_line(st, home, true);
 }
 
+// G10 L2 P0..P6: the program writes the external offset or the offset of
+// G54..G59 (G90: the values, G91: added to them); the tool stays where it
+// is. Other data (tool offsets, parameters) is not drawn.
+void write_work_offset(MainState& st, const WrittenBlock& w, const Axes& a) {
+  InterpState& s = st.interp;
+  StandardState& ss = s.standard;
+  const double p = w.given('P') ? w['P'].value : -1;
+  if (!w.given('L') || w['L'].value != 2 || !(p >= 0 && p <= 6) || p != std::floor(p)) {
+    standard_note(st, Severity::warning, "undrawn-g",
+                  "Gコード G10 は制御装置どおりには描画されません");
+    return;
+  }
+  auto& row = ss.work_table[static_cast<std::size_t>(p)];
+  for (std::size_t i = 0; i < 3; ++i)
+    if (a.given[i]) row[i] = s.absolute_mode == 0 ? row[i] + a.v[i] : a.v[i];
+  standard_update_origin(st);
+}
+
 void motion_stage(MainState& st, const WrittenBlock& w, const BlockCodes& c) {
   InterpState& s = st.interp;
   StandardState& ss = s.standard;
@@ -159,6 +178,10 @@ void motion_stage(MainState& st, const WrittenBlock& w, const BlockCodes& c) {
     const double ms = w.given('P') ? w['P'].value : dimension_units(w['X'], false);
     st.path->dwell(w.given('P') ? w['P'].value : w['X'].value);
     charge_dwell(st, ms);
+    return;
+  }
+  if (c.one_shot[10]) {
+    write_work_offset(st, w, a);
     return;
   }
   if (c.one_shot[92]) {

@@ -52,7 +52,15 @@ struct Strokes {
 void pecks(Strokes& k, bool full_retract, double r_level, double bottom, double q, double d) {
   const double down = bottom < r_level ? -1 : 1;
   double depth = r_level;
-  for (;;) {
+  // A deep hole in small pecks is one block of millions of strokes
+  // (Z-99999. Q1 makes 10^8): the window's events and its stop button are
+  // served between pecks as they are between blocks, often enough that a
+  // stop ends even a hole of numbers beyond any control at once.
+  constexpr unsigned pecks_between_events = 64;
+  for (unsigned count = 1;; ++count) {
+    if (count % pecks_between_events == 0) k.st.ui.pump_events();
+    // (a stop pressed while a single step waits at a stroke counts too)
+    if (k.st.run.stop_requested) return;
     double next = depth + down * q;
     if ((next - bottom) * down >= 0 || q <= 0) next = bottom;
     k.go(next, false);

@@ -272,6 +272,9 @@ std::string standard_run(MainState& st) {
   // machining centre in the work coordinate system G54; a lathe starts
   // where the start of every run puts it, with no work offsets.
   if (!r.lathe) {
+    for (std::size_t k = 0; k < st.settings.work_offsets.size(); ++k)
+      for (std::size_t i = 0; i < 3; ++i)
+        s.standard.work_table[k + 1][i] = 1000 * st.settings.work_offsets[k][i];
     for (std::size_t i = 0; i < 3; ++i) {
       s.start_pos[i] = 1000 * st.settings.reference_point[i];
       s.coord_origin[i] = 0;

@@ -20,7 +20,11 @@ struct StandardState {
   double feed = 0;            // F as written, in mm/min (G94) or mm/rev (G95)
   double spindle = 0;         // S as written, rev/min
 
-  int work_offset = 0;           // 0..5: G54..G59
+  int work_offset = 0;  // 0..5: G54..G59
+  // The external offset (added to every system), then G54..G59, in
+  // program units: the settings' at the start of the run, then what the
+  // program writes with G10 L2 P0..P6.
+  std::array<Axes, 7> work_table{};
   Axes local_shift{0, 0, 0};     // G52
   Axes position_shift{0, 0, 0};  // G92: added to the work offset
   int cutter_comp = 40;          // 40, 41, 42: kept, not drawn

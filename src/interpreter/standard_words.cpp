@@ -73,8 +73,11 @@ void read_written_block(std::string_view t, WrittenBlock& out) {
     }
     // A letter followed by a letter is no address word: maybe a keyword.
     if (i + 1 < n && t[i + 1] >= 'A' && t[i + 1] <= 'Z' && macro_keyword(t, i)) out.macro = true;
-    // The number: sign, digits, at most one point.
+    // The number: sign, digits, at most one point. Blanks are gone from
+    // the block, but a tab may still stand between the letter and its
+    // number, as the block checks read it ("X<tab>20." is X20.).
     std::size_t j = i + 1;
+    while (j < n && t[j] == '\t') ++j;
     bool negative = false;
     if (j < n && (t[j] == '-' || t[j] == '+')) {
       negative = t[j] == '-';
