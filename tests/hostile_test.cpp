@@ -402,6 +402,21 @@ TEST(HostileProgramFile, TheStandardReadingStopsInsideADeepPeckCycle) {
   EXPECT_FALSE(s.st.run.running);
 }
 
+TEST(HostileProgramFile, APeckCycleThatCannotReachItsBottomEndsWithAFinding) {
+  // Depths so large that a peck of 2 mm no longer changes them: with
+  // nobody to press stop (the command line), the hole is finished in one
+  // stroke and the block noted, and the run goes on.
+  Harness h("[Kolvex]\nDialect=1\n");
+  h.set_file("G90G00Z10.\nG83X0Y0Z-" + std::string(27, '9') + ".R" + std::string(26, '9') +
+             ".Q2.F100.\nG80G00X50.\n");
+  full_redraw(h.st);
+  EXPECT_FALSE(h.st.run.running);
+  EXPECT_EQ(h.st.interp.start_pos[0], 50000);
+  ASSERT_FALSE(h.st.findings.kept().empty());
+  EXPECT_EQ(h.st.findings.kept()[0].code, "cycle-words");
+  EXPECT_EQ(h.st.findings.kept()[0].line, 2u);
+}
+
 TEST(HostileProgramFile, StoppedRunLeavesNothingBehindForTheNext) {
   Harness h;
   h.set_file("O1\nM98P1\nM30\n");

@@ -267,6 +267,24 @@ TEST(LatheCycleGeometry, Grooving) {
   expect_passes(peck_cycle({22000, -10000}, p), rows);
 }
 
+// Coordinates so large that a peck or a shift does not change them: every
+// step adds a pass of no length, and the cycle is refused instead of
+// stepping for ever.
+TEST(LatheCycleGeometry, PeckCyclesRefuseStepsThatCannotMove) {
+  for (bool grooving : {false, true}) {
+    SCOPED_TRACE(grooving ? "G75" : "G74");
+    PeckCycle p;
+    p.end = {grooving ? -1e20 : 0, -1e20};
+    p.peck = 3000;
+    p.shift = 2000;
+    p.back_off = 500;
+    p.grooving = grooving;
+    const CycleResult r = peck_cycle({grooving ? 1e20 : 0, 1e20}, p);
+    EXPECT_EQ(r.error_code, std::string("cycle-words"));
+    EXPECT_TRUE(r.passes.empty());
+  }
+}
+
 // G76 P020060 Q100 R0.05 / G76 X28.16 Z-20. P920 Q350 F1.5 from X32. Z5.:
 // depths 0.35 sqrt(n) mm while each is at least 0.1 deeper than the last
 // (from the fourth pass on the minimum rules), up to 0.92 - 0.05; then two

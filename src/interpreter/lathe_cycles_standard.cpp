@@ -184,7 +184,11 @@ CycleResult turning_type_one(const LathePoint& start, const Contour& contour,
   for (int i = 1; infeed != 0; ++i) {
     const double level = start.x + infeed * i * p.depth;
     if ((level - bottom) * infeed > -eps) break;
-    if (r.passes.size() > max_passes) return failure("cycle-words", "切込み回数が多すぎます");
+    // Levels are counted as well as passes: a level whose passes all have
+    // no length (coordinates too large for the depth to change them) adds
+    // none.
+    if (r.passes.size() > max_passes || i > static_cast<int>(max_passes))
+      return failure("cycle-words", "切込み回数が多すぎます");
     const double z_cut = first_crossing(shape, level).value_or(shape.back().end.z);
     add(r, start, {approach, {level, start.z}, {}});
     add(r, start, {PassKind::feed, {level, z_cut}, {}});
@@ -205,8 +209,11 @@ CycleResult face_pecks(const LathePoint& start, const PeckCycle& p) {
   const double across = sign(p.end.x - start.x);
   if (across != 0 && p.shift <= eps) return failure("cycle-words", "移動量 (P/Q) がありません");
   double x = start.x;
+  // Steps are counted, not passes: where the coordinates are so large that
+  // a peck or a shift no longer changes them, the steps add no pass.
+  std::size_t steps = 0;
   for (;;) {
-    if (r.passes.size() > max_passes) return failure("cycle-words", "切込み回数が多すぎます");
+    if (++steps > max_passes) return failure("cycle-words", "切込み回数が多すぎます");
     double z = start.z;
     if (down != 0) {
       for (;;) {
@@ -216,7 +223,7 @@ CycleResult face_pecks(const LathePoint& start, const PeckCycle& p) {
         if (next == p.end.z) break;
         add(r, start, {PassKind::rapid, {x, next - down * p.back_off}, {}});
         z = next;
-        if (r.passes.size() > max_passes) return failure("cycle-words", "切込み回数が多すぎます");
+        if (++steps > max_passes) return failure("cycle-words", "切込み回数が多すぎます");
       }
     }
     double bottom_x = x;

@@ -57,12 +57,21 @@ void pecks(Strokes& k, bool full_retract, double r_level, double bottom, double 
   // served between pecks as they are between blocks, often enough that a
   // stop ends even a hole of numbers beyond any control at once.
   constexpr unsigned pecks_between_events = 64;
+  // Where nobody can press stop (the command line), a hole of more pecks
+  // than any control could be given, or of depths so large that a peck no
+  // longer changes them, is refused at this many pecks: the hole is
+  // finished in one stroke and the block noted.
+  constexpr unsigned max_pecks = 1000000;
   for (unsigned count = 1;; ++count) {
     if (count % pecks_between_events == 0) k.st.ui.pump_events();
     // (a stop pressed while a single step waits at a stroke counts too)
     if (k.st.run.stop_requested) return;
     double next = depth + down * q;
     if ((next - bottom) * down >= 0 || q <= 0) next = bottom;
+    if (next != bottom && (count > max_pecks || next == depth)) {
+      standard_note(k.st, Severity::error, "cycle-words", "切込み回数が多すぎます");
+      next = bottom;
+    }
     k.go(next, false);
     depth = next;
     if (next == bottom) return;
