@@ -11,11 +11,24 @@ namespace {
 constexpr std::size_t commands_per_batch = 16384;
 constexpr std::size_t small_batch = 4096;
 constexpr std::size_t batches_in_flight = 16;  // the run waits beyond this
+// Strokes per chunk for the band threads: enough that handing a chunk over
+// costs little against drawing it, few enough that the band threads start
+// soon after a batch does.
+constexpr std::size_t strokes_per_chunk = 4096;
 }  // namespace
 
-DrawQueue::DrawQueue(std::function<QSize()> widget_size) : widget_size_(std::move(widget_size)) {
+int DrawQueue::default_bands() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1, 8);
+}
+
+DrawQueue::DrawQueue(std::function<QSize()> widget_size, int bands)
+    : widget_size_(std::move(widget_size)), bands_(std::max(bands, 1)) {
   image_ = QImage(1, 1, QImage::Format_RGB32);
   image_.fill(qcolor_of(back_));
+  band_done_.assign(static_cast<std::size_t>(bands_), 0);
+  if (bands_ > 1)
+    for (Chunk& c : chunks_) c.strokes.reserve(strokes_per_chunk);
 }
 
 DrawQueue::~DrawQueue() {
@@ -27,6 +40,13 @@ DrawQueue::~DrawQueue() {
     work_ready_.notify_one();
     thread_.join();
   }
+  // The drawing thread left nothing for them: it settles before it waits.
+  {
+    std::lock_guard<std::mutex> lock(band_mutex_);
+    band_quit_ = true;
+  }
+  band_work_.notify_all();
+  for (std::thread& t : band_threads_) t.join();
   end_painter();
 }
 
@@ -78,7 +98,7 @@ void DrawQueue::hand_over() {
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!thread_.joinable()) thread_ = std::thread([this] { drawing_thread(); });
+  if (!thread_.joinable()) start_threads();
   work_done_.wait(lock, [this] { return queue_.size() < batches_in_flight; });
   queue_.push_back(std::move(open_));
   if (!spare_.empty()) {
@@ -153,6 +173,12 @@ void DrawQueue::clear(Color back) {
 
 // --- the drawing thread -------------------------------------------------------------
 
+void DrawQueue::start_threads() {
+  thread_ = std::thread([this] { drawing_thread(); });
+  if (bands_ > 1)
+    for (int b = 0; b < bands_; ++b) band_threads_.emplace_back([this, b] { band_thread(b); });
+}
+
 void DrawQueue::drawing_thread() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -163,16 +189,20 @@ void DrawQueue::drawing_thread() {
     drawing_ = true;
     thread_idle_.store(false, std::memory_order_relaxed);
     lock.unlock();
+    deferred_ = bands_ > 1;
     for (std::size_t i = 0; i < batch.commands.size(); ++i) {
       // A repaint waits for a consistent image: between two commands
       // every few hundred, the thread stops for it.
       if ((i & 255) == 0 && pause_requested_.load(std::memory_order_relaxed)) {
+        if (deferred_) settle();
         lock.lock();
         if (paused_) {
+          deferred_ = false;  // the user-interface thread may draw meanwhile
           parked_ = true;
           work_done_.notify_all();
           work_ready_.wait(lock, [this] { return !paused_ || quit_; });
           parked_ = false;
+          deferred_ = bands_ > 1;
         }
         lock.unlock();
       }
@@ -181,10 +211,111 @@ void DrawQueue::drawing_thread() {
     batch.clear();
     lock.lock();
     spare_.push_back(std::move(batch));
-    drawing_ = false;
-    thread_idle_.store(queue_.empty(), std::memory_order_relaxed);
-    work_done_.notify_all();
+    // The next batch follows at once; a stop (nothing more to draw, or a
+    // repaint waiting) waits until the band threads have drawn everything.
+    for (;;) {
+      if (!queue_.empty() && !paused_) break;
+      if (!outstanding_) {
+        deferred_ = false;
+        drawing_ = false;
+        thread_idle_.store(queue_.empty(), std::memory_order_relaxed);
+        work_done_.notify_all();
+        break;
+      }
+      lock.unlock();
+      settle();
+      lock.lock();
+    }
   }
+}
+
+void DrawQueue::publish() {
+  Chunk& c = chunks_[published_ % chunk_ring];
+  if (c.strokes.empty()) return;
+  // The image's pixels are shared with a copy only when the user-interface
+  // thread took one while the bands were idle; they are copied first then.
+  if (!image_.isDetached()) {
+    std::unique_lock<std::mutex> lock(band_mutex_);
+    band_waited_ = true;
+    band_free_.wait(lock, [this] {
+      return std::all_of(band_done_.begin(), band_done_.end(),
+                         [this](std::uint64_t d) { return d == published_; });
+    });
+    band_waited_ = false;
+  }
+  c.buffer = pixels();
+  {
+    std::lock_guard<std::mutex> lock(band_mutex_);
+    ++published_;
+  }
+  band_work_.notify_all();
+  // The next chunk is free once every band has drawn what it held.
+  Chunk& next = chunks_[published_ % chunk_ring];
+  if (published_ >= chunk_ring) {
+    const std::uint64_t needed = published_ - chunk_ring + 1;
+    std::unique_lock<std::mutex> lock(band_mutex_);
+    band_waited_ = true;
+    band_free_.wait(lock, [this, needed] {
+      return std::all_of(band_done_.begin(), band_done_.end(),
+                         [needed](std::uint64_t d) { return d >= needed; });
+    });
+    band_waited_ = false;
+  }
+  next.strokes.clear();
+}
+
+void DrawQueue::settle() {
+  publish();
+  std::unique_lock<std::mutex> lock(band_mutex_);
+  band_waited_ = true;
+  band_free_.wait(lock, [this] {
+    return std::all_of(band_done_.begin(), band_done_.end(),
+                       [this](std::uint64_t d) { return d == published_; });
+  });
+  band_waited_ = false;
+  outstanding_ = false;
+}
+
+void DrawQueue::band_thread(int band) {
+  const auto mine = static_cast<std::size_t>(band);
+  std::vector<char> owned;  // per stripe of rows: this band's
+  std::unique_lock<std::mutex> lock(band_mutex_);
+  for (;;) {
+    band_work_.wait(lock, [this, mine] { return band_quit_ || band_done_[mine] < published_; });
+    if (band_quit_) return;
+    const Chunk& c = chunks_[band_done_[mine] % chunk_ring];
+    lock.unlock();
+    const PixelBuffer& all = c.buffer;
+    const int stripes = (all.height + stripe_rows - 1) / stripe_rows;
+    owned.resize(static_cast<std::size_t>(stripes));
+    for (int s = 0; s < stripes; ++s) owned[static_cast<std::size_t>(s)] = s % bands_ == band;
+    for (const Stroke& k : c.strokes) {
+      // The rows a stroke can touch, with a row to spare.
+      const double reach = k.width * 0.5 + 1;
+      const double top = std::min(k.y1, k.y2) - reach, bottom = std::max(k.y1, k.y2) + reach;
+      const int row0 = std::max(0, static_cast<int>(top));
+      const int row1 = std::min(all.height - 1, static_cast<int>(bottom));
+      if (row0 > row1) continue;
+      for (int s = row0 / stripe_rows, last = row1 / stripe_rows; s <= last; ++s) {
+        if (!owned[static_cast<std::size_t>(s)]) continue;
+        PixelBuffer part = all;
+        part.first_row = s * stripe_rows;
+        part.end_row = part.first_row + stripe_rows;
+        raster(part, k.x1, k.y1, k.x2, k.y2, k.rgb, k.style, k.width);
+      }
+    }
+    lock.lock();
+    ++band_done_[mine];
+    if (band_waited_) band_free_.notify_one();
+  }
+}
+
+void DrawQueue::stroke(double x1, double y1, double x2, double y2, QRgb rgb, LineStyle style,
+                       int width) {
+  std::vector<Stroke>& open = chunks_[published_ % chunk_ring].strokes;
+  open.push_back({x1, y1, x2, y2, rgb, style, static_cast<std::uint8_t>(width)});
+  outstanding_ = true;
+  if (open.size() >= strokes_per_chunk) publish();
 }
 
 // --- drawing into the image (its owner's thread) ------------------------------------
@@ -214,6 +345,8 @@ void DrawQueue::execute(const Command& c, const Batch& batch) {
 
 QPainter& DrawQueue::painter() {
   if (!painter_.isActive()) {
+    // Beginning may copy the pixels or grow the image.
+    if (deferred_) settle();
     fit_image();
     painter_.begin(&image_);
     painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -238,12 +371,17 @@ PixelBuffer DrawQueue::pixels() {
 void DrawQueue::draw_run() {
   if (run_.empty()) return;
   if (run_tail_) run_.push_back(run_end_);
-  if (run_rasterised_) {
+  if (run_rasterised_ && deferred_) {
+    for (std::size_t i = 1; i < run_.size(); ++i)
+      stroke(run_[i - 1].x(), run_[i - 1].y(), run_[i].x(), run_[i].y(), run_rgb_, LineStyle::solid,
+             run_width_);
+  } else if (run_rasterised_) {
     const PixelBuffer b = pixels();
     for (std::size_t i = 1; i < run_.size(); ++i)
       raster(b, run_[i - 1].x(), run_[i - 1].y(), run_[i].x(), run_[i].y(), run_rgb_,
              LineStyle::solid, run_width_);
   } else if (painter_.isActive()) {
+    if (deferred_) settle();
     painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
   }
   run_.clear();
@@ -335,10 +473,14 @@ void DrawQueue::line_now(double x1, double y1, double x2, double y2, Color c) {
     }
   } else {
     draw_run();
-    if (rasterised())
+    if (rasterised() && deferred_) {
+      stroke(x1, y1, x2, y2, pen_rgb_, style_, width_);
+    } else if (rasterised()) {
       raster(pixels(), x1, y1, x2, y2, pen_rgb_, style_, width_);
-    else
+    } else {
+      if (deferred_) settle();
       painter().drawLine(QLineF(x1, y1, x2, y2));
+    }
   }
   mark_dirty(x1, y1, x2, y2);
 }
@@ -358,6 +500,7 @@ void DrawQueue::rect_now(double x1, double y1, double x2, double y2, Color c) {
   const double top = std::min(v[1], v[3]), bottom = std::max(v[1], v[3]);
   apply_pen(c);
   draw_run();
+  if (deferred_) settle();
   painter().drawRect(QRectF(left, top, right - left, bottom - top));
   mark_dirty(left, top, right, bottom);
 }
@@ -367,6 +510,7 @@ void DrawQueue::fit_image() {
   // still shows what was drawn. A widget that is not shown gets no resize
   // event, so drawing checks this too.
   if (image_.width() >= target_w_ && image_.height() >= target_h_) return;
+  if (deferred_) settle();
   const int w = std::max(image_.width(), target_w_), h = std::max(image_.height(), target_h_);
   end_painter();
   QImage grown(w, h, QImage::Format_RGB32);

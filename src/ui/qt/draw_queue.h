@@ -12,6 +12,21 @@
 //   polyline being gathered and the dirty rectangle while it draws a batch.
 // - mutex_ guards queue_, spare_ and the flags drawing_, quit_, paused_,
 //   parked_; the atomics are hints read without it.
+//
+// With more than one band the drawing thread does not set the pixels
+// itself: it turns the commands into strokes (the lines the rasteriser
+// draws, arcs expanded, runs of chords merged, all clipped to the image)
+// and hands them in chunks to the band threads. Band b owns the stripes
+// of stripe_rows rows whose index is b modulo the bands, and draws every
+// stroke of every chunk in order into its own rows only, so the pixels
+// are those of one thread drawing them all. Whatever the painter draws
+// (inverted lines, rectangles) and whatever replaces the image waits
+// until the band threads have drawn every stroke before it; so does the
+// drawing thread before it parks or goes idle, so that the image is the
+// user-interface thread's in the same moments as with one band.
+// band_mutex_ guards published_, band_done_ and band_quit_; a chunk's
+// strokes are the drawing thread's until it is published, then read-only
+// until every band thread has drawn it.
 #pragma once
 
 #include <QImage>
@@ -42,7 +57,10 @@ class DrawQueue {
  public:
   // widget_size gives the size the image must cover (the widget's, read
   // on the user-interface thread when lines are handed over).
-  explicit DrawQueue(std::function<QSize()> widget_size);
+  // bands: how many threads set the pixels (1: the drawing thread itself).
+  explicit DrawQueue(std::function<QSize()> widget_size, int bands = default_bands());
+  // One band per core the run and the drawing thread leave, up to 8.
+  static int default_bands();
   ~DrawQueue();
   DrawQueue(const DrawQueue&) = delete;
   DrawQueue& operator=(const DrawQueue&) = delete;
@@ -93,8 +111,29 @@ class DrawQueue {
       arcs.clear();
     }
   };
+  // A line as the rasteriser draws it, in pixels.
+  struct Stroke {
+    double x1, y1, x2, y2;
+    std::uint32_t rgb;
+    LineStyle style;
+    std::uint8_t width;
+  };
+  struct Chunk {
+    std::vector<Stroke> strokes;
+    PixelBuffer buffer;  // the image as it is when the chunk is published
+  };
+  static constexpr int stripe_rows = 16;
+  static constexpr std::size_t chunk_ring = 8;  // the drawing thread waits beyond this
+
   void submit(const Command& c);
   void drawing_thread();
+  void band_thread(int band);
+  void start_threads();
+  // The drawing thread, with bands: the open chunk to the band threads;
+  // settle() then waits until they have drawn everything.
+  void publish();
+  void settle();
+  bool banded() const { return deferred_; }
 
   // --- whoever owns the image (see above) ---------------------------------------
   void execute(const Command& c, const Batch& batch);
@@ -106,6 +145,8 @@ class DrawQueue {
   void apply_pen(Color c);
   void mark_dirty(double x1, double y1, double x2, double y2);
   void draw_run();
+  // One line into the image, or into the open chunk for the band threads.
+  void stroke(double x1, double y1, double x2, double y2, QRgb rgb, LineStyle style, int width);
   // The rasteriser's view of the image; the painter lets go of its pixels
   // first when a copy handed out earlier shares them (that copy must keep
   // what it showed).
@@ -163,6 +204,19 @@ class DrawQueue {
   bool run_rasterised_ = false;  // how the run is drawn, fixed at its start
   int run_width_ = 1;
   QRgb run_rgb_ = 0;
+
+  // The bands (see above).
+  const int bands_;
+  bool deferred_ = false;  // strokes go to the band threads (the drawing thread's)
+  std::vector<std::thread> band_threads_;
+  std::array<Chunk, chunk_ring> chunks_;
+  bool outstanding_ = false;  // published chunks may not be drawn yet (the drawing thread's)
+  std::mutex band_mutex_;
+  std::condition_variable band_work_, band_free_;
+  std::uint64_t published_ = 0;           // chunks published so far
+  std::vector<std::uint64_t> band_done_;  // chunks drawn, per band
+  bool band_quit_ = false;
+  bool band_waited_ = false;  // the drawing thread waits for band_free_
 };
 
 }  // namespace kolvex::qt
