@@ -11,10 +11,10 @@ namespace {
 constexpr std::size_t commands_per_batch = 16384;
 constexpr std::size_t small_batch = 4096;
 constexpr std::size_t batches_in_flight = 16;  // the run waits beyond this
-// Strokes per chunk for the band threads: enough that handing a chunk over
+// Points per chunk for the band threads: enough that handing a chunk over
 // costs little against drawing it, few enough that the band threads start
 // soon after a batch does.
-constexpr std::size_t strokes_per_chunk = 4096;
+constexpr std::size_t points_per_chunk = 16384;
 }  // namespace
 
 int DrawQueue::default_bands() {
@@ -27,8 +27,13 @@ DrawQueue::DrawQueue(std::function<QSize()> widget_size, int bands)
   image_ = QImage(1, 1, QImage::Format_RGB32);
   image_.fill(qcolor_of(back_));
   band_done_.assign(static_cast<std::size_t>(bands_), 0);
+  band_asleep_.assign(static_cast<std::size_t>(bands_), false);
+  band_work_ = std::make_unique<std::condition_variable[]>(static_cast<std::size_t>(bands_));
   if (bands_ > 1)
-    for (Chunk& c : chunks_) c.strokes.reserve(strokes_per_chunk);
+    for (Chunk& c : chunks_) {
+      c.strokes.reserve(points_per_chunk / 2);
+      c.points.reserve(points_per_chunk);
+    }
 }
 
 DrawQueue::~DrawQueue() {
@@ -45,7 +50,7 @@ DrawQueue::~DrawQueue() {
     std::lock_guard<std::mutex> lock(band_mutex_);
     band_quit_ = true;
   }
-  band_work_.notify_all();
+  for (int b = 0; b < bands_; ++b) band_work_[b].notify_all();
   for (std::thread& t : band_threads_) t.join();
   end_painter();
 }
@@ -245,10 +250,13 @@ void DrawQueue::publish() {
   }
   c.buffer = pixels();
   {
+    // The first band is woken here, and each band wakes the next as it
+    // takes up a chunk: waking them all at once would cost this thread
+    // some microseconds per band and chunk.
     std::lock_guard<std::mutex> lock(band_mutex_);
     ++published_;
+    if (band_asleep_[0]) band_work_[0].notify_one();
   }
-  band_work_.notify_all();
   // The next chunk is free once every band has drawn what it held.
   Chunk& next = chunks_[published_ % chunk_ring];
   if (published_ >= chunk_ring) {
@@ -262,6 +270,7 @@ void DrawQueue::publish() {
     band_waited_ = false;
   }
   next.strokes.clear();
+  next.points.clear();
 }
 
 void DrawQueue::settle() {
@@ -281,8 +290,15 @@ void DrawQueue::band_thread(int band) {
   std::vector<char> owned;  // per stripe of rows: this band's
   std::unique_lock<std::mutex> lock(band_mutex_);
   for (;;) {
-    band_work_.wait(lock, [this, mine] { return band_quit_ || band_done_[mine] < published_; });
+    while (!band_quit_ && band_done_[mine] == published_) {
+      band_asleep_[mine] = true;
+      band_work_[mine].wait(lock);
+      band_asleep_[mine] = false;
+    }
     if (band_quit_) return;
+    // The next band, asleep, has this chunk to draw too (awake, it takes
+    // it up itself).
+    if (mine + 1 < band_asleep_.size() && band_asleep_[mine + 1]) band_work_[mine + 1].notify_one();
     const Chunk& c = chunks_[band_done_[mine] % chunk_ring];
     lock.unlock();
     const PixelBuffer& all = c.buffer;
@@ -290,18 +306,21 @@ void DrawQueue::band_thread(int band) {
     owned.resize(static_cast<std::size_t>(stripes));
     for (int s = 0; s < stripes; ++s) owned[static_cast<std::size_t>(s)] = s % bands_ == band;
     for (const Stroke& k : c.strokes) {
-      // The rows a stroke can touch, with a row to spare.
+      const QPointF* p = c.points.data() + k.first;
       const double reach = k.width * 0.5 + 1;
-      const double top = std::min(k.y1, k.y2) - reach, bottom = std::max(k.y1, k.y2) + reach;
-      const int row0 = std::max(0, static_cast<int>(top));
-      const int row1 = std::min(all.height - 1, static_cast<int>(bottom));
-      if (row0 > row1) continue;
-      for (int s = row0 / stripe_rows, last = row1 / stripe_rows; s <= last; ++s) {
-        if (!owned[static_cast<std::size_t>(s)]) continue;
-        PixelBuffer part = all;
-        part.first_row = s * stripe_rows;
-        part.end_row = part.first_row + stripe_rows;
-        raster(part, k.x1, k.y1, k.x2, k.y2, k.rgb, k.style, k.width);
+      for (std::uint32_t i = 1; i < k.points; ++i) {
+        const double x1 = p[i - 1].x(), y1 = p[i - 1].y(), x2 = p[i].x(), y2 = p[i].y();
+        // The rows a line can touch, with a row to spare.
+        const int row0 = std::max(0, static_cast<int>(std::min(y1, y2) - reach));
+        const int row1 = std::min(all.height - 1, static_cast<int>(std::max(y1, y2) + reach));
+        if (row0 > row1) continue;
+        for (int s = row0 / stripe_rows, last = row1 / stripe_rows; s <= last; ++s) {
+          if (!owned[static_cast<std::size_t>(s)]) continue;
+          PixelBuffer part = all;
+          part.first_row = s * stripe_rows;
+          part.end_row = part.first_row + stripe_rows;
+          raster(part, x1, y1, x2, y2, k.rgb, k.style, k.width);
+        }
       }
     }
     lock.lock();
@@ -310,12 +329,24 @@ void DrawQueue::band_thread(int band) {
   }
 }
 
-void DrawQueue::stroke(double x1, double y1, double x2, double y2, QRgb rgb, LineStyle style,
-                       int width) {
-  std::vector<Stroke>& open = chunks_[published_ % chunk_ring].strokes;
-  open.push_back({x1, y1, x2, y2, rgb, style, static_cast<std::uint8_t>(width)});
-  outstanding_ = true;
-  if (open.size() >= strokes_per_chunk) publish();
+void DrawQueue::stroke(const QPointF* points, std::size_t n, QRgb rgb, LineStyle style, int width) {
+  // A long run goes over several chunks, each part starting where the last
+  // one ended.
+  for (;;) {
+    Chunk& open = chunks_[published_ % chunk_ring];
+    const std::size_t part =
+        std::min(n, std::max<std::size_t>(2, points_per_chunk - open.points.size()));
+    open.strokes.push_back({static_cast<std::uint32_t>(open.points.size()),
+                            static_cast<std::uint32_t>(part), rgb, style,
+                            static_cast<std::uint8_t>(width)});
+    open.points.insert(open.points.end(), points, points + part);
+    outstanding_ = true;
+    if (open.points.size() < points_per_chunk) return;
+    publish();
+    if (part == n) return;
+    points += part - 1;
+    n -= part - 1;
+  }
 }
 
 // --- drawing into the image (its owner's thread) ------------------------------------
@@ -372,9 +403,7 @@ void DrawQueue::draw_run() {
   if (run_.empty()) return;
   if (run_tail_) run_.push_back(run_end_);
   if (run_rasterised_ && deferred_) {
-    for (std::size_t i = 1; i < run_.size(); ++i)
-      stroke(run_[i - 1].x(), run_[i - 1].y(), run_[i].x(), run_[i].y(), run_rgb_, LineStyle::solid,
-             run_width_);
+    stroke(run_.data(), run_.size(), run_rgb_, LineStyle::solid, run_width_);
   } else if (run_rasterised_) {
     const PixelBuffer b = pixels();
     for (std::size_t i = 1; i < run_.size(); ++i)
@@ -445,6 +474,19 @@ void DrawQueue::line_now(double x1, double y1, double x2, double y2, Color c) {
   // point that is not finite fails these tests too).
   bool clipped = false;
   if (!(x1 >= 0 && x1 <= w && x2 >= 0 && x2 <= w && y1 >= 0 && y1 <= h && y2 >= 0 && y2 <= h)) {
+    // Of the rest, most lie wholly beyond one side of the margin: by a
+    // pixel, and near enough that the clipper's quotients cannot round
+    // onto that side, it rejects them too.
+    constexpr double near = 1e6;
+    auto below = [](double a, double b, double edge) {
+      return a < edge - 1 && b < edge - 1 && a > -near && b > -near;
+    };
+    auto above = [](double a, double b, double edge) {
+      return a > edge + 1 && b > edge + 1 && a < near && b < near;
+    };
+    if (below(x1, x2, -clip_margin) || above(x1, x2, w + clip_margin) ||
+        below(y1, y2, -clip_margin) || above(y1, y2, h + clip_margin))
+      return;
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
       return;
     if (!clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, w + clip_margin, h + clip_margin))
@@ -474,7 +516,8 @@ void DrawQueue::line_now(double x1, double y1, double x2, double y2, Color c) {
   } else {
     draw_run();
     if (rasterised() && deferred_) {
-      stroke(x1, y1, x2, y2, pen_rgb_, style_, width_);
+      const QPointF ends[2] = {{x1, y1}, {x2, y2}};
+      stroke(ends, 2, pen_rgb_, style_, width_);
     } else if (rasterised()) {
       raster(pixels(), x1, y1, x2, y2, pen_rgb_, style_, width_);
     } else {

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -111,16 +112,19 @@ class DrawQueue {
       arcs.clear();
     }
   };
-  // A line as the rasteriser draws it, in pixels.
+  // Lines as the rasteriser draws them, one after the other from point
+  // to point: a single line, or a run of connected solid segments (a run
+  // shares its points, which halves what is written and read per chord).
   struct Stroke {
-    double x1, y1, x2, y2;
+    std::uint32_t first, points;  // in Chunk::points
     std::uint32_t rgb;
     LineStyle style;
     std::uint8_t width;
   };
   struct Chunk {
     std::vector<Stroke> strokes;
-    PixelBuffer buffer;  // the image as it is when the chunk is published
+    std::vector<QPointF> points;  // pixels
+    PixelBuffer buffer;           // the image as it is when the chunk is published
   };
   static constexpr int stripe_rows = 16;
   static constexpr std::size_t chunk_ring = 8;  // the drawing thread waits beyond this
@@ -145,8 +149,8 @@ class DrawQueue {
   void apply_pen(Color c);
   void mark_dirty(double x1, double y1, double x2, double y2);
   void draw_run();
-  // One line into the image, or into the open chunk for the band threads.
-  void stroke(double x1, double y1, double x2, double y2, QRgb rgb, LineStyle style, int width);
+  // The band threads': one line, or a run, into the open chunk.
+  void stroke(const QPointF* points, std::size_t n, QRgb rgb, LineStyle style, int width);
   // The rasteriser's view of the image; the painter lets go of its pixels
   // first when a copy handed out earlier shares them (that copy must keep
   // what it showed).
@@ -212,11 +216,13 @@ class DrawQueue {
   std::array<Chunk, chunk_ring> chunks_;
   bool outstanding_ = false;  // published chunks may not be drawn yet (the drawing thread's)
   std::mutex band_mutex_;
-  std::condition_variable band_work_, band_free_;
+  std::unique_ptr<std::condition_variable[]> band_work_;  // per band
+  std::condition_variable band_free_;
   std::uint64_t published_ = 0;           // chunks published so far
   std::vector<std::uint64_t> band_done_;  // chunks drawn, per band
   bool band_quit_ = false;
-  bool band_waited_ = false;  // the drawing thread waits for band_free_
+  bool band_waited_ = false;       // the drawing thread waits for band_free_
+  std::vector<char> band_asleep_;  // per band: waiting for its band_work_
 };
 
 }  // namespace kolvex::qt
