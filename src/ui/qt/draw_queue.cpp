@@ -119,7 +119,10 @@ void DrawQueue::hand_over() {
 
 void DrawQueue::finish() {
   std::unique_lock<std::mutex> lock(mutex_);
+  image_wanted_ = true;
+  work_ready_.notify_all();
   work_done_.wait(lock, [this] { return queue_.empty() && !drawing_; });
+  image_wanted_ = false;
   lock.unlock();
   // The thread is idle: the size it grows the image to may change, and
   // what was not handed over yet is drawn here.
@@ -134,6 +137,7 @@ bool DrawQueue::pause() {
   std::unique_lock<std::mutex> lock(mutex_);
   paused_ = true;
   pause_requested_.store(true, std::memory_order_relaxed);
+  work_ready_.notify_all();  // a thread waiting for the next batch settles first
   work_done_.wait(lock, [this] { return !drawing_ || parked_; });
   return drawing_ || !queue_.empty();
 }
@@ -194,6 +198,7 @@ void DrawQueue::drawing_thread() {
     drawing_ = true;
     thread_idle_.store(false, std::memory_order_relaxed);
     lock.unlock();
+    work_done_.notify_all();  // room in the queue for a run that waits for it
     deferred_ = bands_ > 1;
     for (std::size_t i = 0; i < batch.commands.size(); ++i) {
       // A repaint waits for a consistent image: between two commands
@@ -216,8 +221,11 @@ void DrawQueue::drawing_thread() {
     batch.clear();
     lock.lock();
     spare_.push_back(std::move(batch));
-    // The next batch follows at once; a stop (nothing more to draw, or a
-    // repaint waiting) waits until the band threads have drawn everything.
+    // The next batch follows at once. The thread stops (drawing_ false)
+    // only once the band threads have drawn everything; while nobody waits
+    // for the image it lets them draw and waits for the next batch, so
+    // that a run that hands over batches more slowly than they are drawn
+    // does not wait for the bands after each.
     for (;;) {
       if (!queue_.empty() && !paused_) break;
       if (!outstanding_) {
@@ -227,9 +235,19 @@ void DrawQueue::drawing_thread() {
         work_done_.notify_all();
         break;
       }
+      const bool wanted = paused_ || image_wanted_ || quit_;
       lock.unlock();
-      settle();
+      if (wanted) {
+        settle();
+        lock.lock();
+        continue;
+      }
+      publish();
       lock.lock();
+      thread_idle_.store(true, std::memory_order_relaxed);
+      work_ready_.wait(lock,
+                       [this] { return quit_ || paused_ || image_wanted_ || !queue_.empty(); });
+      thread_idle_.store(false, std::memory_order_relaxed);
     }
   }
 }
@@ -250,7 +268,7 @@ void DrawQueue::publish() {
   }
   c.buffer = pixels();
   {
-    // The first band is woken here, and each band wakes the next as it
+    // The first band is woken here, and each band wakes two more as it
     // takes up a chunk: waking them all at once would cost this thread
     // some microseconds per band and chunk.
     std::lock_guard<std::mutex> lock(band_mutex_);
@@ -296,9 +314,11 @@ void DrawQueue::band_thread(int band) {
       band_asleep_[mine] = false;
     }
     if (band_quit_) return;
-    // The next band, asleep, has this chunk to draw too (awake, it takes
-    // it up itself).
-    if (mine + 1 < band_asleep_.size() && band_asleep_[mine + 1]) band_work_[mine + 1].notify_one();
+    // The bands that this one wakes, asleep, have this chunk to draw too
+    // (awake, they take it up themselves): a tree, so that the last band
+    // wakes after a few wake-ups, not after all the others.
+    for (const std::size_t next : {2 * mine + 1, 2 * mine + 2})
+      if (next < band_asleep_.size() && band_asleep_[next]) band_work_[next].notify_one();
     const Chunk& c = chunks_[band_done_[mine] % chunk_ring];
     lock.unlock();
     const PixelBuffer& all = c.buffer;

@@ -173,7 +173,8 @@ class DrawQueue {
   std::mutex mutex_;
   std::condition_variable work_ready_, work_done_;
   bool drawing_ = false, quit_ = false, paused_ = false;
-  bool parked_ = false;  // stopped inside a batch for a repaint
+  bool parked_ = false;        // stopped inside a batch for a repaint
+  bool image_wanted_ = false;  // finish() waits: the band threads must not be left drawing
   std::atomic<bool> pause_requested_{false};
   std::atomic<bool> thread_idle_{true};  // nothing queued or being drawn
   std::thread thread_;
