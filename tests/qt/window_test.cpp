@@ -343,7 +343,8 @@ TEST(DrawQueueBands, AnyNumberOfBandsDrawsThePixelsOfOneThread) {
   // half-way: drawn one command at a time on this thread with one band,
   // and handed over in batches to 1, 2, 3 and 7 bands with repaints in the
   // middle. Lines run along and end on the stripes' edges, wide ones
-  // cross them, dots keep their phase across them, arcs come as chords;
+  // cross them, dots keep their phase across them, arcs come as chords
+  // (to the one thread, as one line command per chord);
   // inverted lines and rectangles go through the painter between strokes.
   // Runs of connected lines only come after the last repaint (a repaint
   // ends a run, wherever it stops the drawing thread). The lines cover
@@ -394,7 +395,11 @@ TEST(DrawQueueBands, AnyNumberOfBandsDrawsThePixelsOfOneThread) {
         a.cos1 = a.sin2 = a.scale = 1;
         a.start_x = cx + r * std::cos(a.from);
         a.start_y = cy - r * std::sin(a.from);
-        q.arc(a, colour);
+        if (one_by_one)  // as lines: the arc drawn chord by chord
+          for_each_arc_line(
+              a, [&](float x1, float y1, float x2, float y2) { q.line(x1, y1, x2, y2, colour); });
+        else
+          q.arc(a, colour);
       } else if (kind < 3) {
         q.rect(next(wide) - 200, next(high) - 200, next(wide) - 200, next(high) - 200, colour);
       } else if (kind < 20) {  // along, or from and to, the stripes' edges

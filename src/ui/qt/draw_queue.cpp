@@ -386,9 +386,15 @@ void DrawQueue::execute(const Command& c, const Batch& batch) {
       rect_now(c.x1, c.y1, c.x2, c.y2, c.colour);
       break;
     case Shape::arc: {
-      for_each_arc_line(
-          batch.arcs[static_cast<std::size_t>(c.x1)],
-          [&](float x1, float y1, float x2, float y2) { line_now(x1, y1, x2, y2, c.colour); });
+      struct Sink : ArcSink {
+        DrawQueue& q;
+        Color colour;
+        Sink(DrawQueue& queue, Color c) : q(queue), colour(c) {}
+        void polyline(const float* xy, std::size_t points) override {
+          q.polyline_now(xy, points, colour);
+        }
+      } sink(*this, c.colour);
+      expand_screen_arc(batch.arcs[static_cast<std::size_t>(c.x1)], sink);
       break;
     }
   }
@@ -546,6 +552,32 @@ void DrawQueue::line_now(double x1, double y1, double x2, double y2, Color c) {
     }
   }
   mark_dirty(x1, y1, x2, y2);
+}
+
+void DrawQueue::polyline_now(const float* xy, std::size_t points, Color c) {
+  // Chord after chord as line_now() takes them; a chord that continues
+  // the run, inside the image, with the pen already set, is what nearly
+  // every chord of an arc is, and line_now() would only append its end to
+  // the run: that is done here without the rest.
+  const double w = image_.width(), h = image_.height();
+  for (std::size_t i = 1; i < points; ++i) {
+    const double x1 = xy[2 * i - 2], y1 = xy[2 * i - 1], x2 = xy[2 * i], y2 = xy[2 * i + 1];
+    const QPointF a(x1 / twips_per_pixel, y1 / twips_per_pixel);
+    const QPointF b(x2 / twips_per_pixel, y2 / twips_per_pixel);
+    const bool appends = !run_.empty() && a.x() == run_end_.x() && a.y() == run_end_.y() &&
+                         b.x() >= 0 && b.x() <= w && b.y() >= 0 && b.y() <= h && !pen_dirty_ &&
+                         pen_bgr_ == c && mode_ == DrawMode::copy_pen &&
+                         (width_ > 1 || style_ == LineStyle::solid) && painter_.isActive();
+    if (!appends) {
+      line_now(x1, y1, x2, y2, c);
+      continue;
+    }
+    run_end_ = b;
+    const QPointF d = b - run_.back();
+    run_tail_ = std::fabs(d.x()) < 0.5 && std::fabs(d.y()) < 0.5;
+    if (!run_tail_) run_.push_back(b);
+    mark_dirty(a.x(), a.y(), b.x(), b.y());
+  }
 }
 
 void DrawQueue::rect_now(double x1, double y1, double x2, double y2, Color c) {

@@ -11,7 +11,7 @@
 // - The drawing thread owns the image, the painter, the pen as drawn, the
 //   polyline being gathered and the dirty rectangle while it draws a batch.
 // - mutex_ guards queue_, spare_ and the flags drawing_, quit_, paused_,
-//   parked_; the atomics are hints read without it.
+//   parked_, image_wanted_; the atomics are hints read without it.
 //
 // With more than one band the drawing thread does not set the pixels
 // itself: it turns the commands into strokes (the lines the rasteriser
@@ -22,11 +22,13 @@
 // are those of one thread drawing them all. Whatever the painter draws
 // (inverted lines, rectangles) and whatever replaces the image waits
 // until the band threads have drawn every stroke before it; so does the
-// drawing thread before it parks or goes idle, so that the image is the
-// user-interface thread's in the same moments as with one band.
-// band_mutex_ guards published_, band_done_ and band_quit_; a chunk's
-// strokes are the drawing thread's until it is published, then read-only
-// until every band thread has drawn it.
+// drawing thread before it parks or goes idle (drawing_ false), so that
+// the image is the user-interface thread's in the same moments as with
+// one band. Between batches it lets the bands draw while it waits for the
+// next batch, a repaint or finish(). band_mutex_ guards published_,
+// band_done_, band_asleep_ and band_quit_; a chunk is the drawing
+// thread's until it is published, then read-only until every band thread
+// has drawn it.
 #pragma once
 
 #include <QImage>
@@ -142,6 +144,8 @@ class DrawQueue {
   // --- whoever owns the image (see above) ---------------------------------------
   void execute(const Command& c, const Batch& batch);
   void line_now(double x1, double y1, double x2, double y2, Color c);
+  // Connected lines, xy the points in twips (an arc's chords).
+  void polyline_now(const float* xy, std::size_t points, Color c);
   void rect_now(double x1, double y1, double x2, double y2, Color c);
   QPainter& painter();
   void end_painter();
