@@ -19,7 +19,7 @@ constexpr std::size_t points_per_chunk = 16384;
 
 int DrawQueue::default_bands() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 1, 8);
+  return std::clamp(cores - 1, 1, 2);
 }
 
 DrawQueue::DrawQueue(std::function<QSize()> widget_size, int bands)

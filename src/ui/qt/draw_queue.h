@@ -62,7 +62,9 @@ class DrawQueue {
   // on the user-interface thread when lines are handed over).
   // bands: how many threads set the pixels (1: the drawing thread itself).
   explicit DrawQueue(std::function<QSize()> widget_size, int bands = default_bands());
-  // One band per core the run and the drawing thread leave, up to 8.
+  // Two bands where there are the cores: the drawing thread's own share
+  // (arcs, pens, runs) is what limits a redraw, and more bands made none
+  // faster while taking cores from the run's thread on a busy machine.
   static int default_bands();
   ~DrawQueue();
   DrawQueue(const DrawQueue&) = delete;
