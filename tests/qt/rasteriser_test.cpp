@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -123,6 +124,47 @@ TEST(Rasteriser, NothingOutsideTheBuffer) {
     raster(g.buffer(), pos(rng), pos(rng), pos(rng), pos(rng), ink, static_cast<LineStyle>(n % 3),
            1 + n % 4);
     EXPECT_TRUE(g.guard_untouched()) << n;
+  }
+}
+
+TEST(Rasteriser, ALineDrawnRowsAtATimeIsTheWholeLine) {
+  // Rows split at random, and at the rows the line starts or ends in
+  // (flat lines along a row edge, dots whose phase the split must keep):
+  // the parts together set exactly the pixels of the whole line, and no
+  // part writes outside its rows.
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> pos(-clip_margin, 50 + clip_margin);
+  std::uniform_int_distribution<int> cut(-2, 53);
+  for (int n = 0; n < 3000; ++n) {
+    double x1 = pos(rng), y1 = pos(rng), x2 = pos(rng), y2 = pos(rng);
+    if (n % 4 == 1) y2 = y1 + (n % 8 == 1 ? 0 : 0.01);  // along a row
+    if (n % 4 == 2) {
+      y1 = std::round(y1);  // on a row edge
+      y2 = std::round(y2);
+    }
+    const LineStyle style = static_cast<LineStyle>(n % 3);
+    const int width = n % 5 < 3 ? 1 : n % 5;
+    Guarded whole(50, 50);
+    raster(whole.buffer(), x1, y1, x2, y2, ink, style, width);
+    std::vector<int> cuts = {cut(rng), cut(rng), static_cast<int>(std::floor(y1)),
+                             static_cast<int>(std::floor(y2)) + 1};
+    std::sort(cuts.begin(), cuts.end());
+    Guarded parts(50, 50);
+    int from = -100;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+      const int to = i < cuts.size() ? cuts[i] : 100;
+      Guarded part(50, 50);
+      PixelBuffer b = part.buffer();
+      b.first_row = from;
+      b.end_row = to;
+      raster(b, x1, y1, x2, y2, ink, style, width);
+      PixelBuffer all = parts.buffer();
+      raster(PixelBuffer{all.pixels, all.stride, all.width, all.height, from, to}, x1, y1, x2, y2,
+             ink, style, width);
+      for (const auto& [x, y] : part.inked()) EXPECT_TRUE(y >= from && y < to) << n;
+      from = to;
+    }
+    EXPECT_EQ(parts.inked(), whole.inked()) << n;
   }
 }
 

@@ -337,6 +337,108 @@ TEST_F(CanvasFixture, LinesDrawnByTheDrawingThreadAreTheLinesDrawnOneByOne) {
   EXPECT_EQ(c->image(), one_by_one->image());
 }
 
+TEST(DrawQueueBands, AnyNumberOfBandsDrawsThePixelsOfOneThread) {
+  // The same commands, of every pen, into images whose height is a
+  // multiple of neither the band count nor the stripes, the image growing
+  // half-way: drawn one command at a time on this thread with one band,
+  // and handed over in batches to 1, 2, 3 and 7 bands with repaints in the
+  // middle. Lines run along and end on the stripes' edges, wide ones
+  // cross them, dots keep their phase across them, arcs come as chords
+  // (to the one thread, as one line command per chord);
+  // inverted lines and rectangles go through the painter between strokes.
+  // Runs of connected lines only come after the last repaint (a repaint
+  // ends a run, wherever it stops the drawing thread). The lines cover
+  // some of the image only, so that a pixel drawn wrong stays visible.
+  const QSize small(603, 301), large(650, 357);
+  auto feed = [&](qt::DrawQueue& q, QSize& size, bool one_by_one) {
+    std::uint32_t seed = 2024;
+    auto next = [&seed](int range) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    const LineStyle styles[] = {LineStyle::solid, LineStyle::dot, LineStyle::dashdotdot};
+    const int widths[] = {1, 1, 2, 3, 4, 9};
+    const int wide = small.width() * 15 + 400, high = small.height() * 15 + 400;
+    double chain_x = 0, chain_y = 0;
+    for (int i = 0; i < 30000; ++i) {
+      if (i == 15000) {  // as the canvas's resize event
+        size = large;
+        q.finish();
+        (void)q.settled_image();
+      }
+      if (i % 401 == 0) {
+        q.set_style(styles[next(3)]);
+        q.set_width(widths[next(6)]);
+        q.set_draw_mode(next(6) == 0 ? DrawMode::invert : DrawMode::copy_pen);
+      }
+      const Color colour = static_cast<Color>(next(1 << 24));
+      const int kind = next(100);
+      if (i >= 24000) {  // chains of short connected lines
+        if (i % 50 == 0) chain_x = next(wide), chain_y = next(high);
+        const double x2 = chain_x + next(41) - 20, y2 = chain_y + next(41) - 20;
+        q.line(chain_x, chain_y, x2, y2, colour);
+        chain_x = x2;
+        chain_y = y2;
+      } else if (kind < 2) {  // an arc
+        ScreenArc a{};
+        const double cx = next(wide) - 200, cy = next(high) - 200, r = 15 + next(1500);
+        const int n = 8 + next(300);
+        a.base[0] = cx;
+        a.base[1] = -cy;
+        a.u[0] = r;
+        a.v[1] = r;
+        a.from = next(628) / 100.0;
+        a.step = 6.283185307179586 / n;
+        a.last = 1 + next(n);
+        a.stride = 1 + next(2);
+        a.t_last = a.from + a.step * static_cast<double>(a.last) + 0.001;
+        a.cos1 = a.sin2 = a.scale = 1;
+        a.start_x = cx + r * std::cos(a.from);
+        a.start_y = cy - r * std::sin(a.from);
+        if (one_by_one)  // as lines: the arc drawn chord by chord
+          for_each_arc_line(
+              a, [&](float x1, float y1, float x2, float y2) { q.line(x1, y1, x2, y2, colour); });
+        else
+          q.arc(a, colour);
+      } else if (kind < 3) {
+        q.rect(next(wide) - 200, next(high) - 200, next(wide) - 200, next(high) - 200, colour);
+      } else if (kind < 20) {  // along, or from and to, the stripes' edges
+        const double edge = 16.0 * (1 + next(18)) * 15;
+        const double x1 = next(wide) - 200, x2 = x1 + next(1200) - 600;
+        const double shifts[] = {0, 7.5, -7.5, 15, 1e-3};
+        const double y1 = edge + shifts[next(5)];
+        q.line(x1, y1, x2, next(2) ? y1 : edge + 16 * 15 * (next(5) - 2), colour);
+      } else {
+        const double x1 = next(wide) - 200, y1 = next(high) - 200;
+        const double x2 = i % 3 ? x1 + next(200) - 100 : next(wide) - 200;
+        const double y2 = i % 4 ? y1 + next(200) - 100 : next(high) - 200;
+        q.line(x1, y1, x2, y2, colour);
+      }
+      if (one_by_one) q.finish();
+      if (!one_by_one && i % 3001 == 0 && i < 24000) {  // a repaint in the middle of it
+        q.hand_over();
+        q.pause();
+        (void)q.settled_image();
+        (void)q.take_dirty();
+        q.resume();
+      }
+    }
+    q.finish();
+    return q.settled_image().copy();
+  };
+  QSize size = small;
+  qt::DrawQueue one([&size] { return size; }, 1);
+  one.clear(0x303030);
+  const QImage expected = feed(one, size, true);
+  ASSERT_EQ(expected.size(), large);
+  for (int bands : {1, 2, 3, 7}) {
+    size = small;
+    qt::DrawQueue q([&size] { return size; }, bands);
+    q.clear(0x303030);
+    EXPECT_EQ(feed(q, size, false), expected) << bands << " bands";
+  }
+}
+
 TEST_F(CanvasFixture, InvertTwiceRestoresEveryByte) {
   for (int i = 0; i < 20; ++i)
     c->line(i * 100, 0, 3000 - i * 80, 1500, 0x123456 * (i + 1) & 0xFFFFFF);

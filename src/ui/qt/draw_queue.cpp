@@ -11,11 +11,29 @@ namespace {
 constexpr std::size_t commands_per_batch = 16384;
 constexpr std::size_t small_batch = 4096;
 constexpr std::size_t batches_in_flight = 16;  // the run waits beyond this
+// Points per chunk for the band threads: enough that handing a chunk over
+// costs little against drawing it, few enough that the band threads start
+// soon after a batch does.
+constexpr std::size_t points_per_chunk = 16384;
 }  // namespace
 
-DrawQueue::DrawQueue(std::function<QSize()> widget_size) : widget_size_(std::move(widget_size)) {
+int DrawQueue::default_bands() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1, 2);
+}
+
+DrawQueue::DrawQueue(std::function<QSize()> widget_size, int bands)
+    : widget_size_(std::move(widget_size)), bands_(std::max(bands, 1)) {
   image_ = QImage(1, 1, QImage::Format_RGB32);
   image_.fill(qcolor_of(back_));
+  band_done_.assign(static_cast<std::size_t>(bands_), 0);
+  band_asleep_.assign(static_cast<std::size_t>(bands_), false);
+  band_work_ = std::make_unique<std::condition_variable[]>(static_cast<std::size_t>(bands_));
+  if (bands_ > 1)
+    for (Chunk& c : chunks_) {
+      c.strokes.reserve(points_per_chunk / 2);
+      c.points.reserve(points_per_chunk);
+    }
 }
 
 DrawQueue::~DrawQueue() {
@@ -27,6 +45,13 @@ DrawQueue::~DrawQueue() {
     work_ready_.notify_one();
     thread_.join();
   }
+  // The drawing thread left nothing for them: it settles before it waits.
+  {
+    std::lock_guard<std::mutex> lock(band_mutex_);
+    band_quit_ = true;
+  }
+  for (int b = 0; b < bands_; ++b) band_work_[b].notify_all();
+  for (std::thread& t : band_threads_) t.join();
   end_painter();
 }
 
@@ -78,7 +103,7 @@ void DrawQueue::hand_over() {
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!thread_.joinable()) thread_ = std::thread([this] { drawing_thread(); });
+  if (!thread_.joinable()) start_threads();
   work_done_.wait(lock, [this] { return queue_.size() < batches_in_flight; });
   queue_.push_back(std::move(open_));
   if (!spare_.empty()) {
@@ -94,7 +119,10 @@ void DrawQueue::hand_over() {
 
 void DrawQueue::finish() {
   std::unique_lock<std::mutex> lock(mutex_);
+  image_wanted_ = true;
+  work_ready_.notify_all();
   work_done_.wait(lock, [this] { return queue_.empty() && !drawing_; });
+  image_wanted_ = false;
   lock.unlock();
   // The thread is idle: the size it grows the image to may change, and
   // what was not handed over yet is drawn here.
@@ -109,6 +137,7 @@ bool DrawQueue::pause() {
   std::unique_lock<std::mutex> lock(mutex_);
   paused_ = true;
   pause_requested_.store(true, std::memory_order_relaxed);
+  work_ready_.notify_all();  // a thread waiting for the next batch settles first
   work_done_.wait(lock, [this] { return !drawing_ || parked_; });
   return drawing_ || !queue_.empty();
 }
@@ -153,6 +182,12 @@ void DrawQueue::clear(Color back) {
 
 // --- the drawing thread -------------------------------------------------------------
 
+void DrawQueue::start_threads() {
+  thread_ = std::thread([this] { drawing_thread(); });
+  if (bands_ > 1)
+    for (int b = 0; b < bands_; ++b) band_threads_.emplace_back([this, b] { band_thread(b); });
+}
+
 void DrawQueue::drawing_thread() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -163,16 +198,21 @@ void DrawQueue::drawing_thread() {
     drawing_ = true;
     thread_idle_.store(false, std::memory_order_relaxed);
     lock.unlock();
+    work_done_.notify_all();  // room in the queue for a run that waits for it
+    deferred_ = bands_ > 1;
     for (std::size_t i = 0; i < batch.commands.size(); ++i) {
       // A repaint waits for a consistent image: between two commands
       // every few hundred, the thread stops for it.
       if ((i & 255) == 0 && pause_requested_.load(std::memory_order_relaxed)) {
+        if (deferred_) settle();
         lock.lock();
         if (paused_) {
+          deferred_ = false;  // the user-interface thread may draw meanwhile
           parked_ = true;
           work_done_.notify_all();
           work_ready_.wait(lock, [this] { return !paused_ || quit_; });
           parked_ = false;
+          deferred_ = bands_ > 1;
         }
         lock.unlock();
       }
@@ -181,9 +221,151 @@ void DrawQueue::drawing_thread() {
     batch.clear();
     lock.lock();
     spare_.push_back(std::move(batch));
-    drawing_ = false;
-    thread_idle_.store(queue_.empty(), std::memory_order_relaxed);
-    work_done_.notify_all();
+    // The next batch follows at once. The thread stops (drawing_ false)
+    // only once the band threads have drawn everything; while nobody waits
+    // for the image it lets them draw and waits for the next batch, so
+    // that a run that hands over batches more slowly than they are drawn
+    // does not wait for the bands after each.
+    for (;;) {
+      if (!queue_.empty() && !paused_) break;
+      if (!outstanding_) {
+        deferred_ = false;
+        drawing_ = false;
+        thread_idle_.store(queue_.empty(), std::memory_order_relaxed);
+        work_done_.notify_all();
+        break;
+      }
+      const bool wanted = paused_ || image_wanted_ || quit_;
+      lock.unlock();
+      if (wanted) {
+        settle();
+        lock.lock();
+        continue;
+      }
+      publish();
+      lock.lock();
+      thread_idle_.store(true, std::memory_order_relaxed);
+      work_ready_.wait(lock,
+                       [this] { return quit_ || paused_ || image_wanted_ || !queue_.empty(); });
+      thread_idle_.store(false, std::memory_order_relaxed);
+    }
+  }
+}
+
+void DrawQueue::publish() {
+  Chunk& c = chunks_[published_ % chunk_ring];
+  if (c.strokes.empty()) return;
+  // The image's pixels are shared with a copy only when the user-interface
+  // thread took one while the bands were idle; they are copied first then.
+  if (!image_.isDetached()) {
+    std::unique_lock<std::mutex> lock(band_mutex_);
+    band_waited_ = true;
+    band_free_.wait(lock, [this] {
+      return std::all_of(band_done_.begin(), band_done_.end(),
+                         [this](std::uint64_t d) { return d == published_; });
+    });
+    band_waited_ = false;
+  }
+  c.buffer = pixels();
+  {
+    // The first band is woken here, and each band wakes two more as it
+    // takes up a chunk: waking them all at once would cost this thread
+    // some microseconds per band and chunk.
+    std::lock_guard<std::mutex> lock(band_mutex_);
+    ++published_;
+    if (band_asleep_[0]) band_work_[0].notify_one();
+  }
+  // The next chunk is free once every band has drawn what it held.
+  Chunk& next = chunks_[published_ % chunk_ring];
+  if (published_ >= chunk_ring) {
+    const std::uint64_t needed = published_ - chunk_ring + 1;
+    std::unique_lock<std::mutex> lock(band_mutex_);
+    band_waited_ = true;
+    band_free_.wait(lock, [this, needed] {
+      return std::all_of(band_done_.begin(), band_done_.end(),
+                         [needed](std::uint64_t d) { return d >= needed; });
+    });
+    band_waited_ = false;
+  }
+  next.strokes.clear();
+  next.points.clear();
+}
+
+void DrawQueue::settle() {
+  publish();
+  std::unique_lock<std::mutex> lock(band_mutex_);
+  band_waited_ = true;
+  band_free_.wait(lock, [this] {
+    return std::all_of(band_done_.begin(), band_done_.end(),
+                       [this](std::uint64_t d) { return d == published_; });
+  });
+  band_waited_ = false;
+  outstanding_ = false;
+}
+
+void DrawQueue::band_thread(int band) {
+  const auto mine = static_cast<std::size_t>(band);
+  std::vector<char> owned;  // per stripe of rows: this band's
+  std::unique_lock<std::mutex> lock(band_mutex_);
+  for (;;) {
+    while (!band_quit_ && band_done_[mine] == published_) {
+      band_asleep_[mine] = true;
+      band_work_[mine].wait(lock);
+      band_asleep_[mine] = false;
+    }
+    if (band_quit_) return;
+    // The bands that this one wakes, asleep, have this chunk to draw too
+    // (awake, they take it up themselves): a tree, so that the last band
+    // wakes after a few wake-ups, not after all the others.
+    for (const std::size_t next : {2 * mine + 1, 2 * mine + 2})
+      if (next < band_asleep_.size() && band_asleep_[next]) band_work_[next].notify_one();
+    const Chunk& c = chunks_[band_done_[mine] % chunk_ring];
+    lock.unlock();
+    const PixelBuffer& all = c.buffer;
+    const int stripes = (all.height + stripe_rows - 1) / stripe_rows;
+    owned.resize(static_cast<std::size_t>(stripes));
+    for (int s = 0; s < stripes; ++s) owned[static_cast<std::size_t>(s)] = s % bands_ == band;
+    for (const Stroke& k : c.strokes) {
+      const QPointF* p = c.points.data() + k.first;
+      const double reach = k.width * 0.5 + 1;
+      for (std::uint32_t i = 1; i < k.points; ++i) {
+        const double x1 = p[i - 1].x(), y1 = p[i - 1].y(), x2 = p[i].x(), y2 = p[i].y();
+        // The rows a line can touch, with a row to spare.
+        const int row0 = std::max(0, static_cast<int>(std::min(y1, y2) - reach));
+        const int row1 = std::min(all.height - 1, static_cast<int>(std::max(y1, y2) + reach));
+        if (row0 > row1) continue;
+        for (int s = row0 / stripe_rows, last = row1 / stripe_rows; s <= last; ++s) {
+          if (!owned[static_cast<std::size_t>(s)]) continue;
+          PixelBuffer part = all;
+          part.first_row = s * stripe_rows;
+          part.end_row = part.first_row + stripe_rows;
+          raster(part, x1, y1, x2, y2, k.rgb, k.style, k.width);
+        }
+      }
+    }
+    lock.lock();
+    ++band_done_[mine];
+    if (band_waited_) band_free_.notify_one();
+  }
+}
+
+void DrawQueue::stroke(const QPointF* points, std::size_t n, QRgb rgb, LineStyle style, int width) {
+  // A long run goes over several chunks, each part starting where the last
+  // one ended.
+  for (;;) {
+    Chunk& open = chunks_[published_ % chunk_ring];
+    const std::size_t part =
+        std::min(n, std::max<std::size_t>(2, points_per_chunk - open.points.size()));
+    open.strokes.push_back({static_cast<std::uint32_t>(open.points.size()),
+                            static_cast<std::uint32_t>(part), rgb, style,
+                            static_cast<std::uint8_t>(width)});
+    open.points.insert(open.points.end(), points, points + part);
+    outstanding_ = true;
+    if (open.points.size() < points_per_chunk) return;
+    publish();
+    if (part == n) return;
+    points += part - 1;
+    n -= part - 1;
   }
 }
 
@@ -204,9 +386,15 @@ void DrawQueue::execute(const Command& c, const Batch& batch) {
       rect_now(c.x1, c.y1, c.x2, c.y2, c.colour);
       break;
     case Shape::arc: {
-      for_each_arc_line(
-          batch.arcs[static_cast<std::size_t>(c.x1)],
-          [&](float x1, float y1, float x2, float y2) { line_now(x1, y1, x2, y2, c.colour); });
+      struct Sink : ArcSink {
+        DrawQueue& q;
+        Color colour;
+        Sink(DrawQueue& queue, Color c) : q(queue), colour(c) {}
+        void polyline(const float* xy, std::size_t points) override {
+          q.polyline_now(xy, points, colour);
+        }
+      } sink(*this, c.colour);
+      expand_screen_arc(batch.arcs[static_cast<std::size_t>(c.x1)], sink);
       break;
     }
   }
@@ -214,6 +402,8 @@ void DrawQueue::execute(const Command& c, const Batch& batch) {
 
 QPainter& DrawQueue::painter() {
   if (!painter_.isActive()) {
+    // Beginning may copy the pixels or grow the image.
+    if (deferred_) settle();
     fit_image();
     painter_.begin(&image_);
     painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -238,12 +428,15 @@ PixelBuffer DrawQueue::pixels() {
 void DrawQueue::draw_run() {
   if (run_.empty()) return;
   if (run_tail_) run_.push_back(run_end_);
-  if (run_rasterised_) {
+  if (run_rasterised_ && deferred_) {
+    stroke(run_.data(), run_.size(), run_rgb_, LineStyle::solid, run_width_);
+  } else if (run_rasterised_) {
     const PixelBuffer b = pixels();
     for (std::size_t i = 1; i < run_.size(); ++i)
       raster(b, run_[i - 1].x(), run_[i - 1].y(), run_[i].x(), run_[i].y(), run_rgb_,
              LineStyle::solid, run_width_);
   } else if (painter_.isActive()) {
+    if (deferred_) settle();
     painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
   }
   run_.clear();
@@ -307,6 +500,19 @@ void DrawQueue::line_now(double x1, double y1, double x2, double y2, Color c) {
   // point that is not finite fails these tests too).
   bool clipped = false;
   if (!(x1 >= 0 && x1 <= w && x2 >= 0 && x2 <= w && y1 >= 0 && y1 <= h && y2 >= 0 && y2 <= h)) {
+    // Of the rest, most lie wholly beyond one side of the margin: by a
+    // pixel, and near enough that the clipper's quotients cannot round
+    // onto that side, it rejects them too.
+    constexpr double near = 1e6;
+    auto below = [](double a, double b, double edge) {
+      return a < edge - 1 && b < edge - 1 && a > -near && b > -near;
+    };
+    auto above = [](double a, double b, double edge) {
+      return a > edge + 1 && b > edge + 1 && a < near && b < near;
+    };
+    if (below(x1, x2, -clip_margin) || above(x1, x2, w + clip_margin) ||
+        below(y1, y2, -clip_margin) || above(y1, y2, h + clip_margin))
+      return;
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
       return;
     if (!clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, w + clip_margin, h + clip_margin))
@@ -335,12 +541,43 @@ void DrawQueue::line_now(double x1, double y1, double x2, double y2, Color c) {
     }
   } else {
     draw_run();
-    if (rasterised())
+    if (rasterised() && deferred_) {
+      const QPointF ends[2] = {{x1, y1}, {x2, y2}};
+      stroke(ends, 2, pen_rgb_, style_, width_);
+    } else if (rasterised()) {
       raster(pixels(), x1, y1, x2, y2, pen_rgb_, style_, width_);
-    else
+    } else {
+      if (deferred_) settle();
       painter().drawLine(QLineF(x1, y1, x2, y2));
+    }
   }
   mark_dirty(x1, y1, x2, y2);
+}
+
+void DrawQueue::polyline_now(const float* xy, std::size_t points, Color c) {
+  // Chord after chord as line_now() takes them; a chord that continues
+  // the run, inside the image, with the pen already set, is what nearly
+  // every chord of an arc is, and line_now() would only append its end to
+  // the run: that is done here without the rest.
+  const double w = image_.width(), h = image_.height();
+  for (std::size_t i = 1; i < points; ++i) {
+    const double x1 = xy[2 * i - 2], y1 = xy[2 * i - 1], x2 = xy[2 * i], y2 = xy[2 * i + 1];
+    const QPointF a(x1 / twips_per_pixel, y1 / twips_per_pixel);
+    const QPointF b(x2 / twips_per_pixel, y2 / twips_per_pixel);
+    const bool appends = !run_.empty() && a.x() == run_end_.x() && a.y() == run_end_.y() &&
+                         b.x() >= 0 && b.x() <= w && b.y() >= 0 && b.y() <= h && !pen_dirty_ &&
+                         pen_bgr_ == c && mode_ == DrawMode::copy_pen &&
+                         (width_ > 1 || style_ == LineStyle::solid) && painter_.isActive();
+    if (!appends) {
+      line_now(x1, y1, x2, y2, c);
+      continue;
+    }
+    run_end_ = b;
+    const QPointF d = b - run_.back();
+    run_tail_ = std::fabs(d.x()) < 0.5 && std::fabs(d.y()) < 0.5;
+    if (!run_tail_) run_.push_back(b);
+    mark_dirty(a.x(), a.y(), b.x(), b.y());
+  }
 }
 
 void DrawQueue::rect_now(double x1, double y1, double x2, double y2, Color c) {
@@ -358,6 +595,7 @@ void DrawQueue::rect_now(double x1, double y1, double x2, double y2, Color c) {
   const double top = std::min(v[1], v[3]), bottom = std::max(v[1], v[3]);
   apply_pen(c);
   draw_run();
+  if (deferred_) settle();
   painter().drawRect(QRectF(left, top, right - left, bottom - top));
   mark_dirty(left, top, right, bottom);
 }
@@ -367,6 +605,7 @@ void DrawQueue::fit_image() {
   // still shows what was drawn. A widget that is not shown gets no resize
   // event, so drawing checks this too.
   if (image_.width() >= target_w_ && image_.height() >= target_h_) return;
+  if (deferred_) settle();
   const int w = std::max(image_.width(), target_w_), h = std::max(image_.height(), target_h_);
   end_painter();
   QImage grown(w, h, QImage::Format_RGB32);

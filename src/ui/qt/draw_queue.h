@@ -11,7 +11,24 @@
 // - The drawing thread owns the image, the painter, the pen as drawn, the
 //   polyline being gathered and the dirty rectangle while it draws a batch.
 // - mutex_ guards queue_, spare_ and the flags drawing_, quit_, paused_,
-//   parked_; the atomics are hints read without it.
+//   parked_, image_wanted_; the atomics are hints read without it.
+//
+// With more than one band the drawing thread does not set the pixels
+// itself: it turns the commands into strokes (the lines the rasteriser
+// draws, arcs expanded, runs of chords merged, all clipped to the image)
+// and hands them in chunks to the band threads. Band b owns the stripes
+// of stripe_rows rows whose index is b modulo the bands, and draws every
+// stroke of every chunk in order into its own rows only, so the pixels
+// are those of one thread drawing them all. Whatever the painter draws
+// (inverted lines, rectangles) and whatever replaces the image waits
+// until the band threads have drawn every stroke before it; so does the
+// drawing thread before it parks or goes idle (drawing_ false), so that
+// the image is the user-interface thread's in the same moments as with
+// one band. Between batches it lets the bands draw while it waits for the
+// next batch, a repaint or finish(). band_mutex_ guards published_,
+// band_done_, band_asleep_ and band_quit_; a chunk is the drawing
+// thread's until it is published, then read-only until every band thread
+// has drawn it.
 #pragma once
 
 #include <QImage>
@@ -25,6 +42,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -42,7 +60,12 @@ class DrawQueue {
  public:
   // widget_size gives the size the image must cover (the widget's, read
   // on the user-interface thread when lines are handed over).
-  explicit DrawQueue(std::function<QSize()> widget_size);
+  // bands: how many threads set the pixels (1: the drawing thread itself).
+  explicit DrawQueue(std::function<QSize()> widget_size, int bands = default_bands());
+  // Two bands where there are the cores: the drawing thread's own share
+  // (arcs, pens, runs) is what limits a redraw, and more bands made none
+  // faster while taking cores from the run's thread on a busy machine.
+  static int default_bands();
   ~DrawQueue();
   DrawQueue(const DrawQueue&) = delete;
   DrawQueue& operator=(const DrawQueue&) = delete;
@@ -93,12 +116,38 @@ class DrawQueue {
       arcs.clear();
     }
   };
+  // Lines as the rasteriser draws them, one after the other from point
+  // to point: a single line, or a run of connected solid segments (a run
+  // shares its points, which halves what is written and read per chord).
+  struct Stroke {
+    std::uint32_t first, points;  // in Chunk::points
+    std::uint32_t rgb;
+    LineStyle style;
+    std::uint8_t width;
+  };
+  struct Chunk {
+    std::vector<Stroke> strokes;
+    std::vector<QPointF> points;  // pixels
+    PixelBuffer buffer;           // the image as it is when the chunk is published
+  };
+  static constexpr int stripe_rows = 16;
+  static constexpr std::size_t chunk_ring = 8;  // the drawing thread waits beyond this
+
   void submit(const Command& c);
   void drawing_thread();
+  void band_thread(int band);
+  void start_threads();
+  // The drawing thread, with bands: the open chunk to the band threads;
+  // settle() then waits until they have drawn everything.
+  void publish();
+  void settle();
+  bool banded() const { return deferred_; }
 
   // --- whoever owns the image (see above) ---------------------------------------
   void execute(const Command& c, const Batch& batch);
   void line_now(double x1, double y1, double x2, double y2, Color c);
+  // Connected lines, xy the points in twips (an arc's chords).
+  void polyline_now(const float* xy, std::size_t points, Color c);
   void rect_now(double x1, double y1, double x2, double y2, Color c);
   QPainter& painter();
   void end_painter();
@@ -106,6 +155,8 @@ class DrawQueue {
   void apply_pen(Color c);
   void mark_dirty(double x1, double y1, double x2, double y2);
   void draw_run();
+  // The band threads': one line, or a run, into the open chunk.
+  void stroke(const QPointF* points, std::size_t n, QRgb rgb, LineStyle style, int width);
   // The rasteriser's view of the image; the painter lets go of its pixels
   // first when a copy handed out earlier shares them (that copy must keep
   // what it showed).
@@ -128,7 +179,8 @@ class DrawQueue {
   std::mutex mutex_;
   std::condition_variable work_ready_, work_done_;
   bool drawing_ = false, quit_ = false, paused_ = false;
-  bool parked_ = false;  // stopped inside a batch for a repaint
+  bool parked_ = false;        // stopped inside a batch for a repaint
+  bool image_wanted_ = false;  // finish() waits: the band threads must not be left drawing
   std::atomic<bool> pause_requested_{false};
   std::atomic<bool> thread_idle_{true};  // nothing queued or being drawn
   std::thread thread_;
@@ -163,6 +215,21 @@ class DrawQueue {
   bool run_rasterised_ = false;  // how the run is drawn, fixed at its start
   int run_width_ = 1;
   QRgb run_rgb_ = 0;
+
+  // The bands (see above).
+  const int bands_;
+  bool deferred_ = false;  // strokes go to the band threads (the drawing thread's)
+  std::vector<std::thread> band_threads_;
+  std::array<Chunk, chunk_ring> chunks_;
+  bool outstanding_ = false;  // published chunks may not be drawn yet (the drawing thread's)
+  std::mutex band_mutex_;
+  std::unique_ptr<std::condition_variable[]> band_work_;  // per band
+  std::condition_variable band_free_;
+  std::uint64_t published_ = 0;           // chunks published so far
+  std::vector<std::uint64_t> band_done_;  // chunks drawn, per band
+  bool band_quit_ = false;
+  bool band_waited_ = false;       // the drawing thread waits for band_free_
+  std::vector<char> band_asleep_;  // per band: waiting for its band_work_
 };
 
 }  // namespace kolvex::qt

@@ -29,29 +29,59 @@ void raster_line(const PixelBuffer& buf, double x1, double y1, double x2, double
       dir > 0 ? static_cast<int>(std::ceil(a1 - 0.5)) : static_cast<int>(std::floor(a1 - 0.5));
   const int stop =
       dir > 0 ? static_cast<int>(std::ceil(a2 - 0.5)) : static_cast<int>(std::floor(a2 - 0.5));
-  // Only the part of the line within the buffer; the dash phase still
-  // counts from its start.
+  // The rows that may be written.
+  const int row0 = std::max(buf.first_row, 0), row1 = std::min(buf.end_row, h);
+  if (row0 >= row1) return;
+  // Only the part of the line within the buffer (for a steep line, within
+  // the rows allowed); the dash phase still counts from its start.
+  const int a_lo = steep ? row0 : 0, a_hi = steep ? row1 : a_size;
   int lo = first, hi = stop;  // k in [lo, hi) going up, (hi, lo] going down
   if (dir > 0) {
-    lo = std::max(lo, 0);
-    hi = std::min(hi, a_size);
-    if (lo >= hi) return;
+    lo = std::max(lo, a_lo);
+    hi = std::min(hi, a_hi);
   } else {
-    lo = std::min(lo, a_size - 1);
-    hi = std::max(hi, -1);
-    if (lo <= hi) return;
+    lo = std::min(lo, a_hi - 1);
+    hi = std::max(hi, a_lo - 1);
   }
-  unsigned phase = static_cast<unsigned>(std::abs(lo - first)) % period;
   // floor by truncation: every b here lies above -offset (the clip margin
   // is a few pixels).
   constexpr double offset = 65536;
   const double b0 = b1 - (a1 - 0.5) * slope + offset;
+  // A flat line and rows that do not cover the buffer's: only the columns
+  // where the line can reach those rows, found with a row to spare on each
+  // side (far more than any rounding); every pixel is still checked below.
+  int b_lo = 0, b_hi = b_size;  // the values of j that may be written
+  if (!steep) {
+    b_lo = row0;
+    b_hi = row1;
+    if (row0 > 0 || row1 < h) {
+      if (slope == 0) {
+        const int j = static_cast<int>(b0) - static_cast<int>(offset);
+        if (j < row0 || j >= row1) return;
+      } else {
+        constexpr double limit = 1 << 30;
+        const double ka = std::clamp((row0 - 1 + offset - b0) / slope, -limit, limit);
+        const double kb = std::clamp((row1 + 1 + offset - b0) / slope, -limit, limit);
+        const int kmin = static_cast<int>(std::floor(std::min(ka, kb))) - 1;
+        const int kmax = static_cast<int>(std::ceil(std::max(ka, kb))) + 1;
+        if (dir > 0) {
+          lo = std::max(lo, kmin);
+          hi = std::min(hi, kmax + 1);
+        } else {
+          lo = std::min(lo, kmax);
+          hi = std::max(hi, kmin - 1);
+        }
+      }
+    }
+  }
+  if (dir > 0 ? lo >= hi : lo <= hi) return;
+  unsigned phase = static_cast<unsigned>(std::abs(lo - first)) % period;
   for (int k = lo; k != hi; k += dir) {
     const bool on = (pattern >> phase) & 1u;
     if (++phase == period) phase = 0;
     if (!on) continue;
     const int j = static_cast<int>(b0 + k * slope) - static_cast<int>(offset);
-    if (static_cast<unsigned>(j) >= static_cast<unsigned>(b_size)) continue;
+    if (static_cast<unsigned>(j - b_lo) >= static_cast<unsigned>(b_hi - b_lo)) continue;
     if (steep)
       buf.pixels[k * buf.stride + j] = rgb;
     else
@@ -65,8 +95,10 @@ void raster_wide_line(const PixelBuffer& buf, double x1, double y1, double x2, d
   const double r = width / 2.0, r2 = r * r;
   const double dx = x2 - x1, dy = y2 - y1, len2 = dx * dx + dy * dy;
   // Row by row: the shape is convex, so each row is one run of pixels.
-  const int row0 = std::max(0, static_cast<int>(std::floor(std::min(y1, y2) - r - 0.5)));
-  const int row1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(y1, y2) + r - 0.5)));
+  const int row0 =
+      std::max({0, buf.first_row, static_cast<int>(std::floor(std::min(y1, y2) - r - 0.5))});
+  const int row1 =
+      std::min({h - 1, buf.end_row - 1, static_cast<int>(std::ceil(std::max(y1, y2) + r - 0.5))});
   // Half-open on the right: a centre at exactly xr is left out.
   auto widen = [](double& lo, double& hi, double a, double b) {
     if (a < lo) lo = a;

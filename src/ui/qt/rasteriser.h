@@ -11,17 +11,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "common/clip.h"
 #include "ui/platform.h"
 
 namespace kolvex::qt {
 
-// A view of the pixels: row j starts at pixels + j * stride.
+// A view of the pixels: row j starts at pixels + j * stride. Only the rows
+// from first_row up to (not including) end_row are written, so that
+// threads can share one image, each drawing the same lines into rows of
+// its own: which pixels a line sets does not depend on the rows allowed,
+// a line drawn in two parts sets exactly the pixels of the whole line.
 struct PixelBuffer {
   std::uint32_t* pixels = nullptr;
   std::ptrdiff_t stride = 0;  // pixels per row, at least width
   int width = 0, height = 0;
+  int first_row = 0, end_row = std::numeric_limits<int>::max();
 };
 
 // Lines are clipped by the one clipper of the core (common/clip.h).
