@@ -136,7 +136,7 @@ void Canvas::paintEvent(QPaintEvent* e) {
     DrawQueue& q;
     ~Resume() { q.resume(); }
   } resume{queue_};
-  const QImage& image = queue_.settled_image();
+  const QImage& image = queue_.shown_image();
   QPainter p(this);
   const QRect r = e->rect();
   p.fillRect(r, qcolor_of(back_));

@@ -160,6 +160,11 @@ const QImage& DrawQueue::settled_image() {
   return image_;
 }
 
+const QImage& DrawQueue::shown_image() {
+  draw_run_so_far();
+  return settled_image();
+}
+
 std::optional<QRectF> DrawQueue::take_dirty() {
   if (dirty_x1_ < dirty_x0_) return std::nullopt;
   const QRectF r(QPointF(dirty_x0_, dirty_y0_), QPointF(dirty_x1_, dirty_y1_));
@@ -428,6 +433,10 @@ PixelBuffer DrawQueue::pixels() {
 void DrawQueue::draw_run() {
   if (run_.empty()) return;
   if (run_tail_) run_.push_back(run_end_);
+  if (run_.size() < 2) {  // a run kept open at a repaint that went no further
+    run_.clear();
+    return;
+  }
   if (run_rasterised_ && deferred_) {
     stroke(run_.data(), run_.size(), run_rgb_, LineStyle::solid, run_width_);
   } else if (run_rasterised_) {
@@ -441,6 +450,21 @@ void DrawQueue::draw_run() {
   }
   run_.clear();
   run_tail_ = false;
+}
+
+void DrawQueue::draw_run_so_far() {
+  // A run the painter draws is a polyline whose joins depend on its
+  // points; only rasterised runs, drawn segment by segment, can be split.
+  if (run_.size() < 2 || !run_rasterised_) return;
+  // The last vertex is final; what lies beyond it (a tail shorter than
+  // half a pixel) may still merge with the next segment.
+  const QPointF last = run_.back(), end = run_end_;
+  const bool tail = run_tail_;
+  run_tail_ = false;
+  draw_run();
+  run_.push_back(last);
+  run_end_ = end;
+  run_tail_ = tail;
 }
 
 void DrawQueue::apply_pen(Color c) {

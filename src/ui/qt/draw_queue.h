@@ -92,6 +92,11 @@ class DrawQueue {
   // With the thread idle or paused: the image grown to the widget's size,
   // every gathered polyline drawn into it.
   const QImage& settled_image();
+  // The same for a repaint in the middle of a drawing: the run of
+  // connected segments being gathered is drawn up to its last vertex and
+  // stays open, so the lines that follow merge with it as they would
+  // without the repaint (the pixels never depend on when one came).
+  const QImage& shown_image();
   // With the thread idle or paused: what was drawn since the last call, in
   // pixels; nothing when nothing was.
   std::optional<QRectF> take_dirty();
@@ -155,6 +160,8 @@ class DrawQueue {
   void apply_pen(Color c);
   void mark_dirty(double x1, double y1, double x2, double y2);
   void draw_run();
+  // The run drawn as far as it is final, and kept open from its last vertex.
+  void draw_run_so_far();
   // The band threads': one line, or a run, into the open chunk.
   void stroke(const QPointF* points, std::size_t n, QRgb rgb, LineStyle style, int width);
   // The rasteriser's view of the image; the painter lets go of its pixels
