@@ -161,8 +161,14 @@ const QImage& DrawQueue::settled_image() {
 }
 
 const QImage& DrawQueue::shown_image() {
+  const QSize size = widget_size_();
+  target_w_ = size.width();
+  target_h_ = size.height();
   draw_run_so_far();
-  return settled_image();
+  // (the painter lets go of the image; the open run stays open)
+  if (painter_.isActive()) painter_.end();
+  fit_image();
+  return image_;
 }
 
 std::optional<QRectF> DrawQueue::take_dirty() {
