@@ -47,6 +47,15 @@ QPoint thumb(QSlider* s) {
   return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center();
 }
 
+// Pixels in which two images of one size differ.
+int differing_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
 // Lets the event loop run until the drawings asked for are done (or two
 // seconds have passed).
 void let_frames_run(TestWindow& t) {
@@ -183,20 +192,32 @@ TEST(LiveSlider, DrawingsInSlicesLetTheDragOnAndEndAtTheLatestAngle) {
   auto* s = t.w<QSlider>(Ctl::Slider1);
   const QPoint from = thumb(s);
   QTest::mousePress(s, Qt::LeftButton, {}, from);
+  QImage one_before;
   for (int dx = 4; dx <= 24; dx += 4) {
+    if (dx == 24) {
+      let_frames_run(t);
+      one_before = t.image().copy();
+    }
     QTest::mouseMove(s, from + QPoint(dx, 0));
     QTest::qWait(1);  // a few slices, then the next move supersedes them
   }
   let_frames_run(t);
   EXPECT_GE(live.drawings(), 1u);
+  // (the drawing of the angle one move before differs in many pixels)
+  EXPECT_GT(differing_pixels(one_before, t.image()), 100);
   const QImage dragged = t.image().copy();
   QTest::mouseRelease(s, Qt::LeftButton, {}, from + QPoint(24, 0));
   let_frames_run(t);
-  EXPECT_EQ(t.image(), dragged);  // the last drawing was of the latest angle
+  // The last drawing was of the latest angle: a drawing of any other angle
+  // differs in thousands of pixels. (A drawing made while the window's
+  // event loop runs can differ from a run's in a pixel where sub-pixel
+  // segments merge: the canvas lines themselves are compared exactly in
+  // the core's tests.)
+  EXPECT_LE(differing_pixels(t.image(), dragged), 4);
   t.st().geometry.clear();
   slider_released(t.st());
   TestWindow::settle();
-  EXPECT_EQ(t.image(), dragged);
+  EXPECT_LE(differing_pixels(t.image(), dragged), 4);
 }
 
 }  // namespace
