@@ -7,9 +7,10 @@
 // The floor splits the bytes at line feeds and converts the number after
 // every letter with std::from_chars: nothing is masked, scaled or decoded.
 // The run's part is what the classic reading does for every block before
-// interpreting it: ProgramFile::read_block, Block::assign and the 19
-// lookups of BlockWords::read. Prints the median time of each and their
-// ratio; a checksum of the values keeps both honest.
+// interpreting it: ProgramFile::read_block(text, block), which copies the
+// line and prepares the block in one pass, and the 19 lookups of
+// BlockWords::read. Prints the median time of each and their ratio; a
+// checksum of the values keeps both honest.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -60,8 +61,7 @@ double run_pass(kolvex::ProgramFile& f, long long& blocks) {
   kolvex::BlockWords w;
   blocks = 0;
   for (bool at_end = false; !at_end;) {
-    at_end = f.read_block(text);
-    b.assign(text);
+    at_end = f.read_block(text, b);
     w.read(b);
     sum += w.X.value + w.Y.value + w.Z.value + w.I.value + w.J.value + w.F.value + w.G.value;
     ++blocks;

@@ -168,6 +168,19 @@ void check_block(std::string_view text, std::string_view extra_code) {
     const Word free_form = word_value(text, letter);
     KOLVEX_FUZZ_CHECK(free_form.given == fast.given, text);
     KOLVEX_FUZZ_CHECK(std::memcmp(&free_form.value, &fast.value, sizeof(double)) == 0, text);
+    // The value the scan read is the one the text gives, to the bit.
+    const Word from_text = b.word_read(letter);
+    KOLVEX_FUZZ_CHECK(from_text.given == fast.given, text);
+    if (std::memcmp(&from_text.value, &fast.value, sizeof(double)) != 0) {
+      std::fprintf(stderr, "letter %c: scan %.17g text %.17g\n", letter, fast.value,
+                   from_text.value);
+      fail("the scan's value differs from the text's", text);
+    }
+    if (b.all_read() && letter <= 'Z') {
+      const Word s = b.scanned_word(letter);
+      KOLVEX_FUZZ_CHECK(s.given == fast.given, text);
+      KOLVEX_FUZZ_CHECK(std::memcmp(&s.value, &fast.value, sizeof(double)) == 0, text);
+    }
   }
   // Lower-case letters and other characters are never addresses.
   KOLVEX_FUZZ_CHECK(!b.word_value('a').given && !b.word_value('*').given, text);
@@ -195,6 +208,21 @@ void check_block(std::string_view text, std::string_view extra_code) {
   KOLVEX_FUZZ_CHECK(utf8_length(prefix) <= 32, text);
 }
 
+// Two preparations of one text answer alike, to the bit.
+void check_same_block(const Block& a, const Block& b) {
+  const std::string_view text = b.text();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const Word x = a.word_value(letter), y = b.word_value(letter);
+    KOLVEX_FUZZ_CHECK(x.given == y.given, text);
+    KOLVEX_FUZZ_CHECK(std::memcmp(&x.value, &y.value, sizeof(double)) == 0, text);
+  }
+  for (unsigned c = 0; c < static_cast<unsigned>(Block::Code::count); ++c)
+    KOLVEX_FUZZ_CHECK(a.has(static_cast<Block::Code>(c)) == b.has(static_cast<Block::Code>(c)),
+                      text);
+  for (const char* c : {"M98P", "G90", "G0", "X", "1.", "(", ")"})
+    KOLVEX_FUZZ_CHECK(a.code_test(c) == b.code_test(c), text);
+}
+
 void check_file(std::string_view data) {
   ProgramFile f;
   f.open_bytes(std::string(data));
@@ -208,10 +236,20 @@ void check_file(std::string_view data) {
   if (data.empty() || data.back() != '\n') ++expected_lines;
   std::string text;
   std::size_t line_start = 0;
+  // The same file read by the pass that prepares the block as it copies
+  // the line, into buffers kept from line to line as the run keeps them.
+  ProgramFile prepared;
+  prepared.open_bytes(std::string(data));
+  std::string prepared_text;
+  Block prepared_block;
   for (;;) {
     const std::size_t before = f.position();
     KOLVEX_FUZZ_CHECK(before == line_start, data);
     const bool at_end = f.read_block(text);
+    KOLVEX_FUZZ_CHECK(prepared.read_block(prepared_text, prepared_block) == at_end, data);
+    KOLVEX_FUZZ_CHECK(prepared.position() == f.position(), data);
+    KOLVEX_FUZZ_CHECK(prepared_text == text && prepared_block.text() == text, text);
+    check_same_block(prepared_block, Block(text));
     ++lines;
     KOLVEX_FUZZ_CHECK(lines <= expected_lines, data);
     std::size_t lf = data.find('\n', line_start);
@@ -242,8 +280,12 @@ void check_file(std::string_view data) {
     std::memcpy(&off, data.data() + k, sizeof off);
     f.set_position(off % (data.size() + 2));
     KOLVEX_FUZZ_CHECK(f.position() <= data.size(), data);
-    f.read_block(text);
+    const bool at_end = f.read_block(text);
     KOLVEX_FUZZ_CHECK(valid_utf8(text), text);
+    prepared.set_position(off % (data.size() + 2));
+    KOLVEX_FUZZ_CHECK(prepared.read_block(prepared_text, prepared_block) == at_end, data);
+    KOLVEX_FUZZ_CHECK(prepared_text == text && prepared.position() == f.position(), text);
+    check_same_block(prepared_block, Block(text));
   }
   f.close();
   KOLVEX_FUZZ_CHECK(!f.is_open() && f.read_block(text) && text.empty(), data);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -146,6 +147,92 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"(テスト)\u3000X1", true}}},
                       // an invalid sequence becomes U+FFFD and the line goes on
                       ReadCase{"X1\x81 Y2\n", {{"X1\uFFFDY2", true}}}));
+
+// The block prepared while its line is read, where the scan reads most
+// numbers itself, answers as the block prepared on the text afterwards,
+// and as the number reading on the text, to the bit: lines where the
+// number ends plainly, and lines where blanks, an exponent, a masked D or
+// E, a sign or a comment decide.
+TEST(ReadBlock, PreparedWhileReadAnswersAsTheText) {
+  const std::string lines[] = {"N10 G01 X10. Y-5. F200",
+                               "G1 X27.166 Y58.325",
+                               "X1 2.5 Y3",
+                               "X1 .5",
+                               "X- 5.",
+                               "X+.5",
+                               "X+1.5Y-.5",
+                               "X1-2.",
+                               "X1.2.3",
+                               "D1X10.D2",
+                               "(D)X10.D2",
+                               "X1E2",
+                               "EX1E2",
+                               "X1D2E3",
+                               "E1.5D2",
+                               "X1E5E6",
+                               "X1\t.5",
+                               "X12345678901234567.",
+                               "X123456789012345",
+                               "X0.000000000000001",
+                               "X-0.",
+                               "X-",
+                               "X",
+                               "G01X10.(Y20.)Y3.",
+                               "(Y20.",
+                               "(\x83\x65)X5.Y(D)1.",
+                               "X1\x81 Y2",
+                               "M98P1000L3",
+                               "G90G91G92G94G96G97G98G99G7G8G32G50M99M98P1",
+                               "G9G90M9M99",
+                               "X1E999",
+                               "EX1.E306",
+                               "Z-1.E1",
+                               "X1*2.",
+                               "X1/2.",
+                               "X1,2.",
+                               "x1.X2.",
+                               "X1\r2.\x1a",
+                               "X1.(",
+                               "X1(",
+                               "S +2",
+                               "O+ 3000",
+                               "X1 +2.",
+                               "X -5.",
+                               "X\r.5",
+                               "G0G0G0G0G0G0G0G0G0G0G0G0G0G0G0G0G0G90",
+                               "Y1.E",
+                               "Y1.D",
+                               "D1.E",
+                               "E1.D"};
+  for (const std::string& line : lines) {
+    ProgramFile f;
+    f.open_bytes(line + "\n" + line);
+    std::string text, plain;
+    Block b;
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(f.read_block(text, b), k == 1);
+      ProgramFile g;
+      g.open_bytes(line);
+      g.read_block(plain);
+      ASSERT_EQ(text, plain) << line;
+      ASSERT_EQ(b.text(), plain) << line;
+      const Block a(plain);
+      for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const Word x = b.word_value(letter), y = a.word_value(letter), z = a.word_read(letter);
+        EXPECT_EQ(x.given, z.given) << line << " " << letter;
+        EXPECT_EQ(y.given, z.given) << line << " " << letter;
+        EXPECT_EQ(std::memcmp(&x.value, &z.value, sizeof(double)), 0)
+            << line << " " << letter << " " << x.value << " " << z.value;
+        EXPECT_EQ(std::memcmp(&y.value, &z.value, sizeof(double)), 0)
+            << line << " " << letter << " " << y.value << " " << z.value;
+      }
+      for (unsigned c = 0; c < static_cast<unsigned>(Block::Code::count); ++c)
+        EXPECT_EQ(b.has(static_cast<Block::Code>(c)), a.has(static_cast<Block::Code>(c))) << line;
+      for (const char* code : {"G90", "M98P", "X", "1.", "(", "G0"})
+        EXPECT_EQ(b.code_test(code), a.code_test(code)) << line << " " << code;
+    }
+  }
+}
 
 TEST(ReadBlock, PositionCanBeSavedAndSetBack) {
   ProgramFile f;

@@ -90,14 +90,14 @@ void run_program(MainState& st) {
     } else {
       start_lexical_checks(st);
       const bool stop_at_end = st.settings.no_stop_at_end == 0;
+      Block b;
       for (;;) {
         if (run.stop_requested) break;
         if (block_limit_reached(st)) break;
         const std::size_t offset = st.file.position();
-        bool at_end = st.file.read_block(block);
+        bool at_end = st.file.read_block(block, b);
         ++st.stats.blocks_read;
         st.stats.current_block_offset = offset;
-        const Block b(block);
         if (stop_at_end) {
           Word m = b.word_value('M');
           if (m.given && (m.value == 30 || m.value == 99)) break;

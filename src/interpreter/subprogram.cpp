@@ -107,12 +107,12 @@ void subprogram_body(MainState& st) {
   const std::size_t level = st.calls.size();
   while (st.body_lines.size() <= level) st.body_lines.emplace_back();
   std::string& line = st.body_lines[level];
+  Block b;
   while (!st.run.stop_requested) {
     if (block_limit_reached(st)) return;
     const std::size_t offset = st.file.position();
-    bool at_end = st.file.read_block(line);
+    bool at_end = st.file.read_block(line, b);
     ++st.stats.blocks_read;
-    const Block b(line);
     if (b.has(Block::Code::M99)) return;
     st.stats.current_block_offset = offset;
     interpret_or_call(st, b);
