@@ -223,6 +223,51 @@ void check_same_block(const Block& a, const Block& b) {
     KOLVEX_FUZZ_CHECK(a.code_test(c) == b.code_test(c), text);
 }
 
+// The same file read with its lines prepared ahead on worker threads, in
+// small chunks so that there are many, and with the read position moved
+// as a run moves it: now and then away to an offset for a line or two and
+// back (a call), or on past lines it would read. Every block must be the
+// one the reader gives at the same position.
+void check_prefetch(std::string_view data) {
+  if (data.empty()) return;
+  ProgramFile plain, ahead;
+  plain.open_bytes(std::string(data));
+  ahead.open_bytes(std::string(data));
+  const auto byte = [&](std::size_t k) {
+    return static_cast<unsigned char>(data[k % data.size()]);
+  };
+  ahead.set_prefetch(1 + byte(0) % 3, 1 + byte(1) % 48, 1 + byte(2) % 8);
+  ahead.start_prefetch();
+  std::string t1, t2;
+  Block b1, b2;
+  auto read_both = [&] {
+    const bool e1 = plain.read_block(t1, b1);
+    KOLVEX_FUZZ_CHECK(ahead.read_block(t2, b2) == e1, data);
+    KOLVEX_FUZZ_CHECK(t1 == t2 && b2.text() == t1, t1);
+    KOLVEX_FUZZ_CHECK(ahead.position() == plain.position(), data);
+    check_same_block(b2, b1);
+    return e1;
+  };
+  for (std::size_t step = 0; step < 4 * data.size() + 16; ++step) {
+    const unsigned choice = byte(step * 7 + 2);
+    if (choice % 8 == 0) {
+      const std::size_t saved = plain.position();
+      const std::size_t away = (byte(step * 5 + 3) * 257u + step) % (data.size() + 1);
+      plain.set_position(away);
+      ahead.set_position(away);
+      read_both();
+      if (choice & 0x10) read_both();
+      plain.set_position(saved);
+      ahead.set_position(saved);
+    } else if (choice % 16 == 1) {
+      const std::size_t on = plain.position() + byte(step + 5) % 64;
+      plain.set_position(on);
+      ahead.set_position(on);
+    }
+    if (read_both()) break;
+  }
+}
+
 void check_file(std::string_view data) {
   ProgramFile f;
   f.open_bytes(std::string(data));
@@ -299,6 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kolvex::fuzz;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   check_file(bytes);
+  check_prefetch(bytes);
   // The raw bytes as one block too: Block must take any text, also one
   // with blanks, line feeds and broken UTF-8 that the reader never makes.
   check_block(bytes, bytes.substr(size / 2, 6));

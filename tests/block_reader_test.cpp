@@ -234,6 +234,67 @@ TEST(ReadBlock, PreparedWhileReadAnswersAsTheText) {
   }
 }
 
+// Lines prepared ahead on worker threads give the blocks the reader gives,
+// chunk sizes from one line to many, with calls away and back, a jump on
+// within a chunk and beyond (after which the workers start again from
+// where the reading goes on), and lines longer than a chunk.
+TEST(ReadBlock, PreparedAheadGivesTheReadersBlocks) {
+  std::string file;
+  for (int k = 0; k < 400; ++k) {
+    file += "N" + std::to_string(k) + " G01 X" + std::to_string(k % 37) + ". Y-" +
+            std::to_string(k % 11) + ".5 F200";
+    if (k % 13 == 0) file += " (\x83\x65 D1) E2";
+    if (k % 97 == 0) file += std::string(700, ' ') + "Z1.";
+    file += k % 5 == 0 ? "\r\n" : "\n";
+  }
+  struct Move {
+    int at;          // before the at-th read
+    std::size_t to;  // the position to go to
+    bool and_back;   // a call: one line there, then back
+  };
+  const std::vector<Move> moves = {{10, 0, true},     {20, 5000, true},  {30, 2000, false},
+                                   {50, 2100, false}, {60, 9000, false}, {70, 100, true},
+                                   {200, 100, false}, {250, 3, true}};
+  for (unsigned workers : {1u, 3u}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{64}, std::size_t{1000}}) {
+      ProgramFile plain, ahead;
+      plain.open_bytes(file);
+      ahead.open_bytes(file);
+      ahead.set_prefetch(workers, chunk, 16);
+      ahead.start_prefetch();
+      std::string t1, t2;
+      Block b1, b2;
+      std::size_t m = 0;
+      for (int read = 0; read < 2000; ++read) {
+        std::size_t back = std::string::npos;
+        if (m < moves.size() && moves[m].at == read) {
+          if (moves[m].and_back) back = plain.position();
+          plain.set_position(moves[m].to);
+          ahead.set_position(moves[m].to);
+          ++m;
+        }
+        const bool end = plain.read_block(t1, b1);
+        ASSERT_EQ(ahead.read_block(t2, b2), end);
+        ASSERT_EQ(t1, t2) << workers << " " << chunk << " " << read;
+        ASSERT_EQ(ahead.position(), plain.position());
+        for (char letter : {'N', 'G', 'X', 'Y', 'Z', 'F', 'D', 'E'}) {
+          const Word x = b1.word_value(letter), y = b2.word_value(letter);
+          ASSERT_EQ(x.given, y.given) << t1 << " " << letter;
+          ASSERT_EQ(std::memcmp(&x.value, &y.value, sizeof(double)), 0) << t1 << " " << letter;
+        }
+        ASSERT_EQ(b1.code_test("G01"), b2.code_test("G01"));
+        if (back != std::string::npos) {
+          plain.set_position(back);
+          ahead.set_position(back);
+        } else if (end) {
+          break;
+        }
+      }
+      ahead.stop_prefetch();
+    }
+  }
+}
+
 TEST(ReadBlock, PositionCanBeSavedAndSetBack) {
   ProgramFile f;
   f.open_bytes("A\nB\nC\n");

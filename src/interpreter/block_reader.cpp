@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/number_text.h"
 #include "common/sjis.h"
+#include "interpreter/block_prefetch.h"
 
 namespace kolvex {
 
@@ -38,6 +39,9 @@ ProgramFile& ProgramFile::operator=(const ProgramFile& other) {
   }
   map_files_ = other.map_files_;
   last_read_ = other.last_read_;
+  prefetch_workers_ = other.prefetch_workers_;
+  prefetch_chunk_ = other.prefetch_chunk_;
+  prefetch_restart_ = other.prefetch_restart_;
   return *this;
 }
 
@@ -90,7 +94,21 @@ void ProgramFile::open_bytes(std::string bytes) {
   open_ = true;
 }
 
+void ProgramFile::start_prefetch() {
+  prefetch_.reset();
+  prefetch_misses_ = 0;
+  if (prefetch_workers_ == 0 || !open_ || pos_ >= view_.size()) return;
+  if (view_.size() - pos_ < 4 * prefetch_chunk_) return;  // not worth the threads
+  prefetch_ = std::make_unique<BlockPrefetch>(view_, pos_, prefetch_workers_, prefetch_chunk_);
+}
+
+void ProgramFile::stop_prefetch() {
+  prefetch_.reset();
+}
+
 void ProgramFile::close() {
+  // The workers read the bytes: they stop first.
+  prefetch_.reset();
   if (map_) ::munmap(map_, map_size_);
   map_ = nullptr;
   map_size_ = 0;
@@ -375,6 +393,9 @@ bool Block::scan(const char* src, std::size_t n, char* out, std::size_t& out_n) 
   return true;
 }
 
+template bool Block::scan<true, true, true>(const char*, std::size_t, char*, std::size_t&);
+template bool Block::scan<true, false, true>(const char*, std::size_t, char*, std::size_t&);
+
 void Block::assign(std::string_view text) {
   std::size_t n = 0;
   scan<false, false, false>(text.data(), text.size(), nullptr, n);
@@ -382,6 +403,30 @@ void Block::assign(std::string_view text) {
 }
 
 bool ProgramFile::read_block(std::string& text, Block& block) {
+  const std::size_t size = view_.size();
+  if (pos_ >= size) {
+    text.clear();
+    block.assign(text);
+    return true;
+  }
+  if (map_ && (pos_ > released_at_ + release_step || pos_ + release_step < released_at_))
+    release_behind();
+  if (prefetch_) {
+    std::size_t next = 0;
+    if (!prefetch_->take(pos_, text, block, next) && ++prefetch_misses_ >= prefetch_restart_) {
+      start_prefetch();
+      if (prefetch_ && !prefetch_->take(pos_, text, block, next)) next = 0;
+    }
+    if (next > 0) {
+      prefetch_misses_ = 0;
+      pos_ = next;
+      return pos_ >= size;
+    }
+  }
+  return read_line_block(text, block);
+}
+
+bool ProgramFile::read_line_block(std::string& text, Block& block) {
   const std::size_t size = view_.size();
   if (pos_ >= size) {
     text.clear();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 namespace kolvex {
 
 class Block;
+class BlockPrefetch;
 
 // The open program file: read whole into memory once per run, so a file
 // rewritten or deleted during the run cannot disturb it. The read position
@@ -49,6 +51,25 @@ class ProgramFile {
   void set_mapping(bool map) { map_files_ = map; }
   bool mapped() const { return map_ != nullptr; }
 
+  // Lines prepared ahead on this many worker threads (0: none, the
+  // default), once start_prefetch asks for it; read_block(text, block)
+  // then takes the prepared block of the line at the read position, and
+  // reads any other line itself. The command line's runs use it; a
+  // window's run and the checker's many files at a time do not.
+  // After restart_after lines in a row read without a prepared block (the
+  // run went on elsewhere and does not come back), the workers start
+  // again from there.
+  void set_prefetch(unsigned workers, std::size_t chunk_bytes = std::size_t{128} << 10,
+                    std::size_t restart_after = 4096) {
+    prefetch_workers_ = workers;
+    prefetch_chunk_ = chunk_bytes;
+    prefetch_restart_ = restart_after;
+  }
+  // From the read position on, when set and the rest of the file is more
+  // than a few chunks; stopped by stop_prefetch and close.
+  void start_prefetch();
+  void stop_prefetch();
+
   std::size_t position() const { return pos_; }
   void set_position(std::size_t p) { pos_ = p < view_.size() ? p : view_.size(); }
   std::string_view bytes() const { return view_; }
@@ -62,6 +83,10 @@ class ProgramFile {
   // The same, and block prepared for lookups on text in the same pass
   // over the line (as Block(text) prepares it).
   bool read_block(std::string& text, Block& block);
+  // The same, never taking a block prepared ahead nor counting as a line
+  // read without one: for the lines of a call and for scans of the file
+  // that come back to where the run reads.
+  bool read_line_block(std::string& text, Block& block);
 
  private:
   void release_behind();
@@ -75,6 +100,11 @@ class ProgramFile {
   std::size_t pos_ = 0;
   bool open_ = false;
   ReadResult last_read_ = ReadResult::ok;
+  unsigned prefetch_workers_ = 0;
+  std::size_t prefetch_chunk_ = 0;
+  std::size_t prefetch_restart_ = 0;
+  std::size_t prefetch_misses_ = 0;  // lines in a row read without it
+  std::unique_ptr<BlockPrefetch> prefetch_;
 };
 
 // A value of an address word: absent, or a real in program units.
@@ -151,6 +181,7 @@ class Block {
 
  private:
   friend class ProgramFile;
+  friend class BlockPrefetch;
   // The one pass over a line: src[0, n) is copied to out (which may be src
   // itself), dropping carriage returns, Ctrl-Z and blanks when Drop, while
   // the block is prepared for the copy. With StopAtHigh it gives up (false)

@@ -91,6 +91,9 @@ void run_program(MainState& st) {
       start_lexical_checks(st);
       const bool stop_at_end = st.settings.no_stop_at_end == 0;
       Block b;
+      // The lines are prepared ahead where the file asks for it; the
+      // blocks are still interpreted here, one after another.
+      st.file.start_prefetch();
       for (;;) {
         if (run.stop_requested) break;
         if (block_limit_reached(st)) break;
@@ -105,6 +108,7 @@ void run_program(MainState& st) {
         interpret_or_call(st, b);
         if (at_end) break;
       }
+      st.file.stop_prefetch();
       note_block_limit(st);
       finish_lexical_checks(st);
       st.findings.number_lines(st.file.bytes());
