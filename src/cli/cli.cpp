@@ -156,6 +156,9 @@ int trace(const RunOptions& o, const std::string& file, std::ostream& out, std::
   HeadlessPlatform ui;
   Run r(ui);
   start(r, o);
+  // The other cores format the numbers; preparing the lines ahead on
+  // them as well gained nothing (measured in bench/README.md).
+  r.st.file.set_prefetch(0);
   MessagePrinter messages(r.st, file, err);
   // Numbers are formatted on the other cores, in pieces written in order.
   TraceText buf(out, std::min(std::thread::hardware_concurrency(), 8u));
