@@ -168,6 +168,19 @@ void check_block(std::string_view text, std::string_view extra_code) {
     const Word free_form = word_value(text, letter);
     KOLVEX_FUZZ_CHECK(free_form.given == fast.given, text);
     KOLVEX_FUZZ_CHECK(std::memcmp(&free_form.value, &fast.value, sizeof(double)) == 0, text);
+    // The value the scan read is the one the text gives, to the bit.
+    const Word from_text = b.word_read(letter);
+    KOLVEX_FUZZ_CHECK(from_text.given == fast.given, text);
+    if (std::memcmp(&from_text.value, &fast.value, sizeof(double)) != 0) {
+      std::fprintf(stderr, "letter %c: scan %.17g text %.17g\n", letter, fast.value,
+                   from_text.value);
+      fail("the scan's value differs from the text's", text);
+    }
+    if (b.all_read() && letter <= 'Z') {
+      const Word s = b.scanned_word(letter);
+      KOLVEX_FUZZ_CHECK(s.given == fast.given, text);
+      KOLVEX_FUZZ_CHECK(std::memcmp(&s.value, &fast.value, sizeof(double)) == 0, text);
+    }
   }
   // Lower-case letters and other characters are never addresses.
   KOLVEX_FUZZ_CHECK(!b.word_value('a').given && !b.word_value('*').given, text);
@@ -195,6 +208,66 @@ void check_block(std::string_view text, std::string_view extra_code) {
   KOLVEX_FUZZ_CHECK(utf8_length(prefix) <= 32, text);
 }
 
+// Two preparations of one text answer alike, to the bit.
+void check_same_block(const Block& a, const Block& b) {
+  const std::string_view text = b.text();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const Word x = a.word_value(letter), y = b.word_value(letter);
+    KOLVEX_FUZZ_CHECK(x.given == y.given, text);
+    KOLVEX_FUZZ_CHECK(std::memcmp(&x.value, &y.value, sizeof(double)) == 0, text);
+  }
+  for (unsigned c = 0; c < static_cast<unsigned>(Block::Code::count); ++c)
+    KOLVEX_FUZZ_CHECK(a.has(static_cast<Block::Code>(c)) == b.has(static_cast<Block::Code>(c)),
+                      text);
+  for (const char* c : {"M98P", "G90", "G0", "X", "1.", "(", ")"})
+    KOLVEX_FUZZ_CHECK(a.code_test(c) == b.code_test(c), text);
+}
+
+// The same file read with its lines prepared ahead on worker threads, in
+// small chunks so that there are many, and with the read position moved
+// as a run moves it: now and then away to an offset for a line or two and
+// back (a call), or on past lines it would read. Every block must be the
+// one the reader gives at the same position.
+void check_prefetch(std::string_view data) {
+  if (data.empty()) return;
+  ProgramFile plain, ahead;
+  plain.open_bytes(std::string(data));
+  ahead.open_bytes(std::string(data));
+  const auto byte = [&](std::size_t k) {
+    return static_cast<unsigned char>(data[k % data.size()]);
+  };
+  ahead.set_prefetch(1 + byte(0) % 3, 1 + byte(1) % 48, 1 + byte(2) % 8);
+  ahead.start_prefetch();
+  std::string t1, t2;
+  Block b1, b2;
+  auto read_both = [&] {
+    const bool e1 = plain.read_block(t1, b1);
+    KOLVEX_FUZZ_CHECK(ahead.read_block(t2, b2) == e1, data);
+    KOLVEX_FUZZ_CHECK(t1 == t2 && b2.text() == t1, t1);
+    KOLVEX_FUZZ_CHECK(ahead.position() == plain.position(), data);
+    check_same_block(b2, b1);
+    return e1;
+  };
+  for (std::size_t step = 0; step < 4 * data.size() + 16; ++step) {
+    const unsigned choice = byte(step * 7 + 2);
+    if (choice % 8 == 0) {
+      const std::size_t saved = plain.position();
+      const std::size_t away = (byte(step * 5 + 3) * 257u + step) % (data.size() + 1);
+      plain.set_position(away);
+      ahead.set_position(away);
+      read_both();
+      if (choice & 0x10) read_both();
+      plain.set_position(saved);
+      ahead.set_position(saved);
+    } else if (choice % 16 == 1) {
+      const std::size_t on = plain.position() + byte(step + 5) % 64;
+      plain.set_position(on);
+      ahead.set_position(on);
+    }
+    if (read_both()) break;
+  }
+}
+
 void check_file(std::string_view data) {
   ProgramFile f;
   f.open_bytes(std::string(data));
@@ -208,10 +281,20 @@ void check_file(std::string_view data) {
   if (data.empty() || data.back() != '\n') ++expected_lines;
   std::string text;
   std::size_t line_start = 0;
+  // The same file read by the pass that prepares the block as it copies
+  // the line, into buffers kept from line to line as the run keeps them.
+  ProgramFile prepared;
+  prepared.open_bytes(std::string(data));
+  std::string prepared_text;
+  Block prepared_block;
   for (;;) {
     const std::size_t before = f.position();
     KOLVEX_FUZZ_CHECK(before == line_start, data);
     const bool at_end = f.read_block(text);
+    KOLVEX_FUZZ_CHECK(prepared.read_block(prepared_text, prepared_block) == at_end, data);
+    KOLVEX_FUZZ_CHECK(prepared.position() == f.position(), data);
+    KOLVEX_FUZZ_CHECK(prepared_text == text && prepared_block.text() == text, text);
+    check_same_block(prepared_block, Block(text));
     ++lines;
     KOLVEX_FUZZ_CHECK(lines <= expected_lines, data);
     std::size_t lf = data.find('\n', line_start);
@@ -242,8 +325,12 @@ void check_file(std::string_view data) {
     std::memcpy(&off, data.data() + k, sizeof off);
     f.set_position(off % (data.size() + 2));
     KOLVEX_FUZZ_CHECK(f.position() <= data.size(), data);
-    f.read_block(text);
+    const bool at_end = f.read_block(text);
     KOLVEX_FUZZ_CHECK(valid_utf8(text), text);
+    prepared.set_position(off % (data.size() + 2));
+    KOLVEX_FUZZ_CHECK(prepared.read_block(prepared_text, prepared_block) == at_end, data);
+    KOLVEX_FUZZ_CHECK(prepared_text == text && prepared.position() == f.position(), text);
+    check_same_block(prepared_block, Block(text));
   }
   f.close();
   KOLVEX_FUZZ_CHECK(!f.is_open() && f.read_block(text) && text.empty(), data);
@@ -257,6 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kolvex::fuzz;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   check_file(bytes);
+  check_prefetch(bytes);
   // The raw bytes as one block too: Block must take any text, also one
   // with blanks, line feeds and broken UTF-8 that the reader never makes.
   check_block(bytes, bytes.substr(size / 2, 6));

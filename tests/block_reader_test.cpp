@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -146,6 +147,153 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"(テスト)\u3000X1", true}}},
                       // an invalid sequence becomes U+FFFD and the line goes on
                       ReadCase{"X1\x81 Y2\n", {{"X1\uFFFDY2", true}}}));
+
+// The block prepared while its line is read, where the scan reads most
+// numbers itself, answers as the block prepared on the text afterwards,
+// and as the number reading on the text, to the bit: lines where the
+// number ends plainly, and lines where blanks, an exponent, a masked D or
+// E, a sign or a comment decide.
+TEST(ReadBlock, PreparedWhileReadAnswersAsTheText) {
+  const std::string lines[] = {"N10 G01 X10. Y-5. F200",
+                               "G1 X27.166 Y58.325",
+                               "X1 2.5 Y3",
+                               "X1 .5",
+                               "X- 5.",
+                               "X+.5",
+                               "X+1.5Y-.5",
+                               "X1-2.",
+                               "X1.2.3",
+                               "D1X10.D2",
+                               "(D)X10.D2",
+                               "X1E2",
+                               "EX1E2",
+                               "X1D2E3",
+                               "E1.5D2",
+                               "X1E5E6",
+                               "X1\t.5",
+                               "X12345678901234567.",
+                               "X123456789012345",
+                               "X0.000000000000001",
+                               "X-0.",
+                               "X-",
+                               "X",
+                               "G01X10.(Y20.)Y3.",
+                               "(Y20.",
+                               "(\x83\x65)X5.Y(D)1.",
+                               "X1\x81 Y2",
+                               "M98P1000L3",
+                               "G90G91G92G94G96G97G98G99G7G8G32G50M99M98P1",
+                               "G9G90M9M99",
+                               "X1E999",
+                               "EX1.E306",
+                               "Z-1.E1",
+                               "X1*2.",
+                               "X1/2.",
+                               "X1,2.",
+                               "x1.X2.",
+                               "X1\r2.\x1a",
+                               "X1.(",
+                               "X1(",
+                               "S +2",
+                               "O+ 3000",
+                               "X1 +2.",
+                               "X -5.",
+                               "X\r.5",
+                               "G0G0G0G0G0G0G0G0G0G0G0G0G0G0G0G0G0G90",
+                               "Y1.E",
+                               "Y1.D",
+                               "D1.E",
+                               "E1.D"};
+  for (const std::string& line : lines) {
+    ProgramFile f;
+    f.open_bytes(line + "\n" + line);
+    std::string text, plain;
+    Block b;
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(f.read_block(text, b), k == 1);
+      ProgramFile g;
+      g.open_bytes(line);
+      g.read_block(plain);
+      ASSERT_EQ(text, plain) << line;
+      ASSERT_EQ(b.text(), plain) << line;
+      const Block a(plain);
+      for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const Word x = b.word_value(letter), y = a.word_value(letter), z = a.word_read(letter);
+        EXPECT_EQ(x.given, z.given) << line << " " << letter;
+        EXPECT_EQ(y.given, z.given) << line << " " << letter;
+        EXPECT_EQ(std::memcmp(&x.value, &z.value, sizeof(double)), 0)
+            << line << " " << letter << " " << x.value << " " << z.value;
+        EXPECT_EQ(std::memcmp(&y.value, &z.value, sizeof(double)), 0)
+            << line << " " << letter << " " << y.value << " " << z.value;
+      }
+      for (unsigned c = 0; c < static_cast<unsigned>(Block::Code::count); ++c)
+        EXPECT_EQ(b.has(static_cast<Block::Code>(c)), a.has(static_cast<Block::Code>(c))) << line;
+      for (const char* code : {"G90", "M98P", "X", "1.", "(", "G0"})
+        EXPECT_EQ(b.code_test(code), a.code_test(code)) << line << " " << code;
+    }
+  }
+}
+
+// Lines prepared ahead on worker threads give the blocks the reader gives,
+// chunk sizes from one line to many, with calls away and back, a jump on
+// within a chunk and beyond (after which the workers start again from
+// where the reading goes on), and lines longer than a chunk.
+TEST(ReadBlock, PreparedAheadGivesTheReadersBlocks) {
+  std::string file;
+  for (int k = 0; k < 400; ++k) {
+    file += "N" + std::to_string(k) + " G01 X" + std::to_string(k % 37) + ". Y-" +
+            std::to_string(k % 11) + ".5 F200";
+    if (k % 13 == 0) file += " (\x83\x65 D1) E2";
+    if (k % 97 == 0) file += std::string(700, ' ') + "Z1.";
+    file += k % 5 == 0 ? "\r\n" : "\n";
+  }
+  struct Move {
+    int at;          // before the at-th read
+    std::size_t to;  // the position to go to
+    bool and_back;   // a call: one line there, then back
+  };
+  const std::vector<Move> moves = {{10, 0, true},     {20, 5000, true},  {30, 2000, false},
+                                   {50, 2100, false}, {60, 9000, false}, {70, 100, true},
+                                   {200, 100, false}, {250, 3, true}};
+  for (unsigned workers : {1u, 3u}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{64}, std::size_t{1000}}) {
+      ProgramFile plain, ahead;
+      plain.open_bytes(file);
+      ahead.open_bytes(file);
+      ahead.set_prefetch(workers, chunk, 16);
+      ahead.start_prefetch();
+      std::string t1, t2;
+      Block b1, b2;
+      std::size_t m = 0;
+      for (int read = 0; read < 2000; ++read) {
+        std::size_t back = std::string::npos;
+        if (m < moves.size() && moves[m].at == read) {
+          if (moves[m].and_back) back = plain.position();
+          plain.set_position(moves[m].to);
+          ahead.set_position(moves[m].to);
+          ++m;
+        }
+        const bool end = plain.read_block(t1, b1);
+        ASSERT_EQ(ahead.read_block(t2, b2), end);
+        ASSERT_EQ(t1, t2) << workers << " " << chunk << " " << read;
+        ASSERT_EQ(ahead.position(), plain.position());
+        for (char letter : {'N', 'G', 'X', 'Y', 'Z', 'F', 'D', 'E'}) {
+          const Word x = b1.word_value(letter), y = b2.word_value(letter);
+          ASSERT_EQ(x.given, y.given) << t1 << " " << letter;
+          ASSERT_EQ(std::memcmp(&x.value, &y.value, sizeof(double)), 0) << t1 << " " << letter;
+        }
+        ASSERT_EQ(b1.code_test("G01"), b2.code_test("G01"));
+        if (back != std::string::npos) {
+          plain.set_position(back);
+          ahead.set_position(back);
+        } else if (end) {
+          break;
+        }
+      }
+      ahead.stop_prefetch();
+    }
+  }
+}
 
 TEST(ReadBlock, PositionCanBeSavedAndSetBack) {
   ProgramFile f;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
@@ -117,9 +118,23 @@ void catch_vanishing(const std::string& file) {
   ::sigaction(SIGBUS, &a, nullptr);
 }
 
+// The workers that prepare a one-shot run's lines: the cores but the
+// run's own, at most 3. Two or three keep well ahead of the run, which
+// interprets a block in about the time a worker prepares two; more only
+// cost (wake-ups, memory, the cores the run and the checks share).
+// KOLVEX_PREFETCH=N sets the number (0: none), for measuring.
+unsigned prefetch_workers() {
+  if (const char* e = std::getenv("KOLVEX_PREFETCH"))
+    return static_cast<unsigned>(std::min(std::max(std::atoi(e), 0), 64));
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? std::min(cores - 1, 3u) : 0;
+}
+
 void start(Run& r, const RunOptions& o) {
   // A one-shot run maps the program instead of copying it (see ProgramFile).
   r.st.file.set_mapping(true);
+  // and prepares its lines ahead on the other cores.
+  r.st.file.set_prefetch(prefetch_workers());
   startup_before_show(r.st, o.ini.empty() ? default_settings_path() : o.ini);
   if (o.dialect) r.st.settings.dialect = *o.dialect;
   r.st.max_blocks = o.max_blocks;
@@ -141,6 +156,9 @@ int trace(const RunOptions& o, const std::string& file, std::ostream& out, std::
   HeadlessPlatform ui;
   Run r(ui);
   start(r, o);
+  // The other cores format the numbers; preparing the lines ahead on
+  // them as well gained nothing (measured in bench/README.md).
+  r.st.file.set_prefetch(0);
   MessagePrinter messages(r.st, file, err);
   // Numbers are formatted on the other cores, in pieces written in order.
   TraceText buf(out, std::min(std::thread::hardware_concurrency(), 8u));

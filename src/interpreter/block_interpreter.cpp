@@ -15,6 +15,29 @@
 namespace kolvex {
 
 void BlockWords::read(const Block& b) {
+  if (b.all_read()) {
+    // Nearly every block: the values are there, absent or not.
+    D = b.scanned_word('D');
+    F = b.scanned_word('F');
+    G = b.scanned_word('G');
+    X = b.scanned_word('X');
+    Y = b.scanned_word('Y');
+    Z = b.scanned_word('Z');
+    I = b.scanned_word('I');
+    J = b.scanned_word('J');
+    K = b.scanned_word('K');
+    L = b.scanned_word('L');
+    M = b.scanned_word('M');
+    O = b.scanned_word('O');
+    P = b.scanned_word('P');
+    Q = b.scanned_word('Q');
+    R = b.scanned_word('R');
+    S = b.scanned_word('S');
+    T = b.scanned_word('T');
+    U = b.scanned_word('U');
+    W = b.scanned_word('W');
+    return;
+  }
   D = b.word_value('D');
   F = b.word_value('F');
   G = b.word_value('G');

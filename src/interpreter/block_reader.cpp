@@ -13,8 +13,11 @@
 #include "common/files.h"
 #include "common/number_text.h"
 #include "common/sjis.h"
+#include "interpreter/block_prefetch.h"
 
 namespace kolvex {
+
+ProgramFile::ProgramFile() = default;
 
 ProgramFile::~ProgramFile() {
   close();
@@ -36,6 +39,9 @@ ProgramFile& ProgramFile::operator=(const ProgramFile& other) {
   }
   map_files_ = other.map_files_;
   last_read_ = other.last_read_;
+  prefetch_workers_ = other.prefetch_workers_;
+  prefetch_chunk_ = other.prefetch_chunk_;
+  prefetch_restart_ = other.prefetch_restart_;
   return *this;
 }
 
@@ -88,7 +94,21 @@ void ProgramFile::open_bytes(std::string bytes) {
   open_ = true;
 }
 
+void ProgramFile::start_prefetch() {
+  prefetch_.reset();
+  prefetch_misses_ = 0;
+  if (prefetch_workers_ == 0 || !open_ || pos_ >= view_.size()) return;
+  if (view_.size() - pos_ < 4 * prefetch_chunk_) return;  // not worth the threads
+  prefetch_ = std::make_unique<BlockPrefetch>(view_, pos_, prefetch_workers_, prefetch_chunk_);
+}
+
+void ProgramFile::stop_prefetch() {
+  prefetch_.reset();
+}
+
 void ProgramFile::close() {
+  // The workers read the bytes: they stop first.
+  prefetch_.reset();
   if (map_) ::munmap(map_, map_size_);
   map_ = nullptr;
   map_size_ = 0;
@@ -210,42 +230,234 @@ std::uint32_t codes_at(const char* t, std::size_t n, std::size_t i) {
 
 }  // namespace
 
-void Block::assign(std::string_view text) {
-  text_ = text;
+namespace {
+
+// What the one pass over a line does with a byte.
+enum CharClass : unsigned char { ordinary, dropped, address, comment_start, not_ascii };
+
+constexpr std::array<unsigned char, 256> char_classes = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<unsigned>(c)] = address;
+  t['('] = comment_start;
+  t['\r'] = t[0x1A] = t[' '] = dropped;
+  for (unsigned c = 0x80; c < 256; ++c) t[c] = not_ascii;
+  return t;
+}();
+
+// Powers of ten up to the 15 digits the scan reads: exact doubles, so one
+// division rounds once, as read_number does.
+constexpr double pow10_exact[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+}  // namespace
+
+template <bool Drop, bool StopAtHigh, bool Copy>
+bool Block::scan(const char* src, std::size_t n, char* out, std::size_t& out_n) {
   codes_present_ = 0;
   comment_open_ = comment_close_ = npos;
   first_d_ = first_e_ = npos;
-  letter_.fill(0);
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    const unsigned letter = static_cast<unsigned>(static_cast<unsigned char>(c)) - 'A';
-    if (letter < 26) {
-      auto& slot = letter_[letter];
-      if (slot == 0) {
-        slot = i + 1;
-        // A D or E outside the comment is first in the block unless the
-        // comment already held one.
-        if (c == 'D' && first_d_ == npos) first_d_ = i;
-        if (c == 'E' && first_e_ == npos) first_e_ = i;
+  present_ = read_ = 0;
+  auto cls = [](char c) {
+    unsigned t = char_classes[static_cast<unsigned char>(c)];
+    if (!Drop && t == dropped) t = ordinary;
+    if (!StopAtHigh && t == not_ascii) t = ordinary;
+    return t;
+  };
+  std::size_t k = 0;  // length of the block so far
+  auto put = [&](char c) {
+    if constexpr (Copy) out[k] = c;
+    ++k;
+  };
+  // Where the G and M words stand; their codes are looked up once the
+  // block is whole (a code reads the characters after its letter).
+  std::size_t gm[16];
+  unsigned gm_count = 0;
+  bool gm_overflow = false;
+
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = src[i];
+    const unsigned t = cls(c);
+    if (t == ordinary) {
+      put(c);
+      ++i;
+      continue;
+    }
+    ++i;
+    if (t == dropped) continue;
+    if (StopAtHigh && t == not_ascii) return false;
+    put(c);
+    if (t == comment_start) {
+      if (comment_open_ != npos) continue;
+      comment_open_ = k - 1;
+      // The comment's interior runs to the next ")" or the end; a D or E
+      // in it is the block's first unless one stood before.
+      while (i < n && src[i] != ')') {
+        const char d = src[i++];
+        const unsigned u = cls(d);
+        if (u == dropped) continue;
+        if (StopAtHigh && u == not_ascii) return false;
+        if (d == 'D' && first_d_ == npos) first_d_ = k;
+        if (d == 'E' && first_e_ == npos) first_e_ = k;
+        put(d);
       }
-      // The codes the interpreter asks about, found in the same pass.
-      if (c == 'G' || c == 'M') codes_present_ |= codes_at(text.data(), n, i);
-    } else if (c == '(' && comment_open_ == npos) {
-      comment_open_ = i;
-      // the comment's interior runs to the next ")" or the end
-      std::size_t j = i + 1;
-      while (j < n && text[j] != ')') {
-        if (text[j] == 'D' && first_d_ == npos) first_d_ = j;
-        if (text[j] == 'E' && first_e_ == npos) first_e_ = j;
-        ++j;
+      comment_close_ = k;  // where the ")" goes, or the end
+      continue;
+    }
+    // An address letter at k - 1.
+    const std::size_t at = k - 1;
+    if (c == 'G' || c == 'M') {
+      if (gm_count < std::size(gm))
+        gm[gm_count++] = at;
+      else
+        gm_overflow = true;
+    }
+    const unsigned li = static_cast<unsigned>(c - 'A');
+    if (present_ >> li & 1) continue;
+    present_ |= 1u << li;
+    letter_[li] = at;
+    // A D or E outside the comment is first in the block unless the
+    // comment already held one.
+    if (c == 'D' && first_d_ == npos) first_d_ = at;
+    if (c == 'E' && first_e_ == npos) first_e_ = at;
+
+    // The number after the letter's first occurrence, in its plain form:
+    // [+-]digits[.digits]. The characters are copied as they are read.
+    bool negative = false, plus = false, point = false;
+    if (i < n && (src[i] == '+' || src[i] == '-')) {
+      negative = src[i] == '-';
+      plus = !negative;
+      put(src[i++]);
+    }
+    auto digit = [](char d) { return static_cast<unsigned>(static_cast<unsigned char>(d)) - '0'; };
+    std::uint64_t m = 0;
+    const std::size_t int_start = i;
+    for (unsigned d; i < n && (d = digit(src[i])) < 10; ++i) {
+      m = m * 10 + d;
+      put(src[i]);
+    }
+    std::size_t digits = i - int_start, decimals = 0;
+    if (i < n && src[i] == '.') {
+      point = true;
+      put(src[i++]);
+      const std::size_t frac_start = i;
+      for (unsigned d; i < n && (d = digit(src[i])) < 10; ++i) {
+        m = m * 10 + d;
+        put(src[i]);
       }
-      comment_close_ = j;
-      // go on after the ")" (or stop at the end): the loop's ++i steps
-      // over it
-      i = j == n ? n - 1 : j;
+      decimals = i - frac_start;
+      digits += decimals;
+    }
+    // More digits than an exact integer holds: read when asked for.
+    if (digits > 15) continue;
+    // What follows in the block decides whether the number ends here. What
+    // could go on with it (digits, a point or a sign after a blank that is
+    // dropped; blanks, tabs or line feeds that the number reading skips;
+    // an exponent; a "-" that the point scan steps over) leaves it to be
+    // read when asked for. A D or E ends it when it is the block's first
+    // and so masked for every other letter.
+    if constexpr (Drop)
+      while (i < n && cls(src[i]) == dropped) ++i;  // dropped from the copy as well
+    if (i < n) {
+      const char f = src[i];
+      if (f == 'D' || f == 'E') {
+        if (c == 'D' || c == 'E') continue;
+        if ((f == 'D' ? first_d_ : first_e_) != npos) continue;
+      } else if (digit(f) < 10 || f == '.' || f == '-' || f == '+' || f == ' ' || f == '\t' ||
+                 f == '\n') {
+        continue;
+      }
+    }
+    double v = static_cast<double>(m);
+    if (decimals > 0) v /= pow10_exact[decimals];
+    v = digits == 0 ? 0.0 : negative ? -v : v;
+    // A decimal point scales to 0.001 mm, unless a "+" before it ends the
+    // scan for the point. At most 15 digits cannot overflow.
+    if (point && !plus) v *= 1000.0;
+    value_[li] = v;
+    read_ |= 1u << li;
+  }
+
+  // The codes the interpreter asks about, from every G and M outside the
+  // comment.
+  const char* const text = Copy ? out : src;
+  if (gm_overflow) {
+    for (std::size_t p = 0; p < k; ++p) {
+      if (comment_open_ != npos && p > comment_open_ && p < comment_close_) continue;
+      if (text[p] == 'G' || text[p] == 'M') codes_present_ |= codes_at(text, k, p);
+    }
+  } else {
+    for (unsigned g = 0; g < gm_count; ++g) codes_present_ |= codes_at(text, k, gm[g]);
+  }
+  out_n = k;
+  return true;
+}
+
+template bool Block::scan<true, true, true>(const char*, std::size_t, char*, std::size_t&);
+template bool Block::scan<true, false, true>(const char*, std::size_t, char*, std::size_t&);
+
+void Block::assign(std::string_view text) {
+  std::size_t n = 0;
+  scan<false, false, false>(text.data(), text.size(), nullptr, n);
+  text_ = text;
+}
+
+bool ProgramFile::read_block(std::string& text, Block& block) {
+  const std::size_t size = view_.size();
+  if (pos_ >= size) {
+    text.clear();
+    block.assign(text);
+    return true;
+  }
+  if (map_ && (pos_ > released_at_ + release_step || pos_ + release_step < released_at_))
+    release_behind();
+  if (prefetch_) {
+    std::size_t next = 0;
+    if (!prefetch_->take(pos_, text, block, next) && ++prefetch_misses_ >= prefetch_restart_) {
+      start_prefetch();
+      if (prefetch_ && !prefetch_->take(pos_, text, block, next)) next = 0;
+    }
+    if (next > 0) {
+      prefetch_misses_ = 0;
+      pos_ = next;
+      return pos_ >= size;
     }
   }
+  return read_line_block(text, block);
+}
+
+bool ProgramFile::read_line_block(std::string& text, Block& block) {
+  const std::size_t size = view_.size();
+  if (pos_ >= size) {
+    text.clear();
+    block.assign(text);
+    return true;
+  }
+  if (map_ && (pos_ > released_at_ + release_step || pos_ + release_step < released_at_))
+    release_behind();
+  const char* base = view_.data();
+  const void* lf = std::memchr(base + pos_, '\n', size - pos_);
+  std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+  std::string_view raw(base + pos_, end - pos_);
+  pos_ = lf ? end + 1 : size;
+  bool at_end = pos_ >= size;
+
+  // Pure-ASCII lines (nearly all NC lines) are copied and prepared in one
+  // pass; the text's buffer only grows, so most lines write no filler.
+  if (text.size() < raw.size()) text.resize(raw.size());
+  std::size_t n = 0;
+  if (!block.scan<true, true, true>(raw.data(), raw.size(), text.data(), n)) {
+    // Decode first, then drop carriage returns, Ctrl-Z and blanks while
+    // preparing, so that a broken double-byte sequence cannot swallow one
+    // of them. The decoder writes into text itself, and the pass works in
+    // place.
+    text.clear();
+    sjis_decode_append(raw, text);
+    block.scan<true, false, true>(text.data(), text.size(), text.data(), n);
+  }
+  text.resize(n);
+  block.text_ = text;
+  return at_end;
 }
 
 char Block::masked(std::size_t i, bool mask_de) const {
@@ -297,8 +509,8 @@ std::size_t Block::code_test(std::string_view code) const {
   std::size_t from = 0;
   const unsigned first = static_cast<unsigned>(static_cast<unsigned char>(code[0])) - 'A';
   if (first < 26) {
-    if (letter_[first] == 0) return 0;
-    from = letter_[first] - 1;
+    if (!(present_ >> first & 1)) return 0;
+    from = letter_[first];
   }
   // An occurrence can lie before the "(" or from the ")" on; codes hold
   // no parentheses, so none can straddle the comment.

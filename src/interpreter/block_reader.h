@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@
 #include "common/files.h"
 
 namespace kolvex {
+
+class Block;
+class BlockPrefetch;
 
 // The open program file: read whole into memory once per run, so a file
 // rewritten or deleted during the run cannot disturb it. The read position
@@ -30,7 +34,7 @@ namespace kolvex {
 // from the editor during a run must not take the window down.
 class ProgramFile {
  public:
-  ProgramFile() = default;
+  ProgramFile();
   ~ProgramFile();
   // A copy holds the bytes itself, whatever the original's storage.
   ProgramFile(const ProgramFile& other);
@@ -47,6 +51,25 @@ class ProgramFile {
   void set_mapping(bool map) { map_files_ = map; }
   bool mapped() const { return map_ != nullptr; }
 
+  // Lines prepared ahead on this many worker threads (0: none, the
+  // default), once start_prefetch asks for it; read_block(text, block)
+  // then takes the prepared block of the line at the read position, and
+  // reads any other line itself. The command line's runs use it; a
+  // window's run and the checker's many files at a time do not.
+  // After restart_after lines in a row read without a prepared block (the
+  // run went on elsewhere and does not come back), the workers start
+  // again from there.
+  void set_prefetch(unsigned workers, std::size_t chunk_bytes = std::size_t{128} << 10,
+                    std::size_t restart_after = 4096) {
+    prefetch_workers_ = workers;
+    prefetch_chunk_ = chunk_bytes;
+    prefetch_restart_ = restart_after;
+  }
+  // From the read position on, when set and the rest of the file is more
+  // than a few chunks; stopped by stop_prefetch and close.
+  void start_prefetch();
+  void stop_prefetch();
+
   std::size_t position() const { return pos_; }
   void set_position(std::size_t p) { pos_ = p < view_.size() ? p : view_.size(); }
   std::string_view bytes() const { return view_; }
@@ -57,6 +80,13 @@ class ProgramFile {
   // Ctrl-Z and blanks removed). Returns at_end: true when nothing is left
   // to read after this line; the text returned with it counts as well.
   bool read_block(std::string& text);
+  // The same, and block prepared for lookups on text in the same pass
+  // over the line (as Block(text) prepares it).
+  bool read_block(std::string& text, Block& block);
+  // The same, never taking a block prepared ahead nor counting as a line
+  // read without one: for the lines of a call and for scans of the file
+  // that come back to where the run reads.
+  bool read_line_block(std::string& text, Block& block);
 
  private:
   void release_behind();
@@ -70,6 +100,11 @@ class ProgramFile {
   std::size_t pos_ = 0;
   bool open_ = false;
   ReadResult last_read_ = ReadResult::ok;
+  unsigned prefetch_workers_ = 0;
+  std::size_t prefetch_chunk_ = 0;
+  std::size_t prefetch_restart_ = 0;
+  std::size_t prefetch_misses_ = 0;  // lines in a row read without it
+  std::unique_ptr<BlockPrefetch> prefetch_;
 };
 
 // A value of an address word: absent, or a real in program units.
@@ -83,7 +118,10 @@ struct Word {
 
 // A block prepared for lookups: one scan finds the comment, the first D
 // and E and the first occurrence of every address letter outside the
-// comment, so each word lookup afterwards is a short scan without copies.
+// comment, and reads the number of each such letter where its plain form
+// ([+-]digits[.digits], ended by what cannot go on with it) settles the
+// value; a lookup is then a load, and only unusual numbers (blanks or an
+// exponent in them, more than 15 digits) are read when asked for.
 class Block {
  public:
   Block() = default;
@@ -91,11 +129,29 @@ class Block {
   void assign(std::string_view text);
 
   std::string_view text() const { return text_; }
-  // Most letters are absent from a block: that answer needs no call.
+  // Most letters are absent from a block, and most present ones were
+  // read by the scan: those answers need no call.
   Word word_value(char letter) const {
     const unsigned i = static_cast<unsigned>(static_cast<unsigned char>(letter)) - 'A';
-    if (i >= 26 || letter_[i] == 0) return {};
-    return word_at(letter_[i] - 1, letter);
+    if (i >= 26 || !(present_ >> i & 1)) return {};
+    if (read_ >> i & 1) return Word::of(value_[i]);
+    return word_at(letter_[i], letter);
+  }
+  // word_value read from the text whatever the scan read: the slower
+  // form the scan's values must match to the bit (for the fuzzer).
+  Word word_read(char letter) const {
+    const unsigned i = static_cast<unsigned>(static_cast<unsigned char>(letter)) - 'A';
+    if (i >= 26 || !(present_ >> i & 1)) return {};
+    return word_at(letter_[i], letter);
+  }
+  // Whether the scan read every letter the block holds; then
+  // scanned_word(letter) gives word_value(letter) of an upper-case letter
+  // without a branch on its presence.
+  bool all_read() const { return (present_ & ~read_) == 0; }
+  Word scanned_word(char letter) const {
+    const unsigned i = static_cast<unsigned>(letter - 'A');
+    const bool given = (present_ >> i & 1) != 0;
+    return Word{given ? value_[i] : 0.0, given};
   }
   // 1-based position of the first occurrence of code outside the
   // comment, 0 when there is none.
@@ -124,6 +180,14 @@ class Block {
   bool has(Code c) const { return (codes_present_ & (1u << static_cast<unsigned>(c))) != 0; }
 
  private:
+  friend class ProgramFile;
+  friend class BlockPrefetch;
+  // The one pass over a line: src[0, n) is copied to out (which may be src
+  // itself), dropping carriage returns, Ctrl-Z and blanks when Drop, while
+  // the block is prepared for the copy. With StopAtHigh it gives up (false)
+  // at the first byte that is not ASCII, for the decoder to go first.
+  template <bool Drop, bool StopAtHigh, bool Copy>
+  bool scan(const char* src, std::size_t n, char* out, std::size_t& out_n);
   Word word_at(std::size_t p, char letter) const;  // the letter stands at p
   // The character at i as the masked working copy shows it.
   char masked(std::size_t i, bool mask_de) const;
@@ -132,7 +196,12 @@ class Block {
   std::size_t comment_open_ = npos;   // index of the first "("
   std::size_t comment_close_ = npos;  // index of its ")" or text size
   std::size_t first_d_ = npos, first_e_ = npos;
-  std::array<std::size_t, 26> letter_{};  // first index + 1, 0 = absent
+  // Bit i of present_: the letter 'A' + i occurs outside the comment, first
+  // at letter_[i]; bit i of read_: value_[i] is its word's value. Entries
+  // of letters without their bit are left as they were.
+  std::uint32_t present_ = 0, read_ = 0;
+  std::array<std::size_t, 26> letter_{};
+  std::array<double, 26> value_{};
   std::uint32_t codes_present_ = 0;
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };

@@ -90,14 +90,17 @@ void run_program(MainState& st) {
     } else {
       start_lexical_checks(st);
       const bool stop_at_end = st.settings.no_stop_at_end == 0;
+      Block b;
+      // The lines are prepared ahead where the file asks for it; the
+      // blocks are still interpreted here, one after another.
+      st.file.start_prefetch();
       for (;;) {
         if (run.stop_requested) break;
         if (block_limit_reached(st)) break;
         const std::size_t offset = st.file.position();
-        bool at_end = st.file.read_block(block);
+        bool at_end = st.file.read_block(block, b);
         ++st.stats.blocks_read;
         st.stats.current_block_offset = offset;
-        const Block b(block);
         if (stop_at_end) {
           Word m = b.word_value('M');
           if (m.given && (m.value == 30 || m.value == 99)) break;
@@ -105,6 +108,7 @@ void run_program(MainState& st) {
         interpret_or_call(st, b);
         if (at_end) break;
       }
+      st.file.stop_prefetch();
       note_block_limit(st);
       finish_lexical_checks(st);
       st.findings.number_lines(st.file.bytes());

@@ -20,10 +20,11 @@ void build_o_index(MainState& st) {
   const std::size_t saved = st.file.position();
   st.file.set_position(0);
   std::string line;
+  Block b;
   for (;;) {
     const std::size_t start = st.file.position();
-    bool at_end = st.file.read_block(line);
-    double o = word_value(line, 'O').val() + 0.0;  // -0 and 0 are one key
+    bool at_end = st.file.read_line_block(line, b);
+    double o = b.word_value('O').val() + 0.0;  // -0 and 0 are one key
     st.o_index.try_emplace(o, MainState::OLine{start, st.file.position()});
     if (at_end) break;
   }
@@ -38,13 +39,18 @@ bool m98_stop(const MainState& st) {
 }  // namespace
 
 void subprogram_call(MainState& st, std::string_view block) {
+  subprogram_call(st, Block(block));
+}
+
+void subprogram_call(MainState& st, const Block& call) {
+  const std::string_view block = call.text();
   if (m98_stop(st)) {
     st.ui.set_caption(Ctl::Label4, block_display(block));
     step_wait(st);
   }
-  const Word p = word_value(block, 'P');
+  const Word p = call.word_value('P');
   if (st.settings.skip_o8000_calls == 1 && p.val() >= 8000) return;
-  const Word lw = word_value(block, 'L');
+  const Word lw = call.word_value('L');
   const double l = (!lw.given || lw.value == 0) ? 1 : lw.value;
 
   if (st.run.stop_requested) return;
@@ -54,7 +60,7 @@ void subprogram_call(MainState& st, std::string_view block) {
     // No such subprogram: the call block is an ordinary block.
     add_finding(st, Severity::error, "missing-subprogram",
                 "サブプログラム O" + format_general(p.val(), 15) + " がありません");
-    block_interpret(st, block);
+    block_interpret(st, call);
     return;
   }
   if (static_cast<int>(st.calls.size()) >= st.max_call_depth) {
@@ -94,7 +100,7 @@ void interpret_or_call(MainState& st, std::string_view block) {
 void interpret_or_call(MainState& st, const Block& block) {
   if (block.has(Block::Code::M98P)) {
     const std::size_t saved = st.file.position();
-    subprogram_call(st, block.text());
+    subprogram_call(st, block);
     st.file.set_position(saved);
   } else {
     block_interpret(st, block);
@@ -107,12 +113,12 @@ void subprogram_body(MainState& st) {
   const std::size_t level = st.calls.size();
   while (st.body_lines.size() <= level) st.body_lines.emplace_back();
   std::string& line = st.body_lines[level];
+  Block b;
   while (!st.run.stop_requested) {
     if (block_limit_reached(st)) return;
     const std::size_t offset = st.file.position();
-    bool at_end = st.file.read_block(line);
+    bool at_end = st.file.read_line_block(line, b);
     ++st.stats.blocks_read;
-    const Block b(line);
     if (b.has(Block::Code::M99)) return;
     st.stats.current_block_offset = offset;
     interpret_or_call(st, b);

@@ -12,6 +12,7 @@ struct MainState;
 class Block;
 
 void subprogram_call(MainState& st, std::string_view block);
+void subprogram_call(MainState& st, const Block& block);
 // A call block goes to subprogram_call with the read position saved and set
 // back around it; any other block to block_interpret.
 void interpret_or_call(MainState& st, std::string_view block);
