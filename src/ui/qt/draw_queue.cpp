@@ -268,15 +268,7 @@ void DrawQueue::publish() {
   if (c.strokes.empty()) return;
   // The image's pixels are shared with a copy only when the user-interface
   // thread took one while the bands were idle; they are copied first then.
-  if (!image_.isDetached()) {
-    std::unique_lock<std::mutex> lock(band_mutex_);
-    band_waited_ = true;
-    band_free_.wait(lock, [this] {
-      return std::all_of(band_done_.begin(), band_done_.end(),
-                         [this](std::uint64_t d) { return d == published_; });
-    });
-    band_waited_ = false;
-  }
+  if (!image_.isDetached()) wait_for_bands(published_);
   c.buffer = pixels();
   {
     // The first band is woken here, and each band wakes two more as it
@@ -288,29 +280,24 @@ void DrawQueue::publish() {
   }
   // The next chunk is free once every band has drawn what it held.
   Chunk& next = chunks_[published_ % chunk_ring];
-  if (published_ >= chunk_ring) {
-    const std::uint64_t needed = published_ - chunk_ring + 1;
-    std::unique_lock<std::mutex> lock(band_mutex_);
-    band_waited_ = true;
-    band_free_.wait(lock, [this, needed] {
-      return std::all_of(band_done_.begin(), band_done_.end(),
-                         [needed](std::uint64_t d) { return d >= needed; });
-    });
-    band_waited_ = false;
-  }
+  if (published_ >= chunk_ring) wait_for_bands(published_ - chunk_ring + 1);
   next.strokes.clear();
   next.points.clear();
 }
 
-void DrawQueue::settle() {
-  publish();
+void DrawQueue::wait_for_bands(std::uint64_t chunks) {
   std::unique_lock<std::mutex> lock(band_mutex_);
   band_waited_ = true;
-  band_free_.wait(lock, [this] {
+  band_free_.wait(lock, [this, chunks] {
     return std::all_of(band_done_.begin(), band_done_.end(),
-                       [this](std::uint64_t d) { return d == published_; });
+                       [chunks](std::uint64_t d) { return d >= chunks; });
   });
   band_waited_ = false;
+}
+
+void DrawQueue::settle() {
+  publish();
+  wait_for_bands(published_);
   outstanding_ = false;
 }
 

@@ -146,6 +146,8 @@ class DrawQueue {
   // settle() then waits until they have drawn everything.
   void publish();
   void settle();
+  // Until every band has drawn the first `chunks` chunks published.
+  void wait_for_bands(std::uint64_t chunks);
   bool banded() const { return deferred_; }
 
   // --- whoever owns the image (see above) ---------------------------------------
