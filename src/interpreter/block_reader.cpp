@@ -135,6 +135,16 @@ void ProgramFile::release_behind() {
   if (end > 0) ::madvise(map_, end, MADV_DONTNEED);
 }
 
+void ProgramFile::release_before(std::size_t end) const {
+  if (!map_) return;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const char* base = static_cast<const char*>(map_);
+  const std::size_t upto =
+      static_cast<std::size_t>(view_.data() - base) + std::min(end, view_.size());
+  const std::size_t length = upto / page * page;
+  if (length > 0) ::madvise(map_, length, MADV_DONTNEED);
+}
+
 std::size_t ProgramFile::line_of(std::size_t offset) const {
   const std::size_t end = offset < view_.size() ? offset : view_.size();
   return 1 + static_cast<std::size_t>(

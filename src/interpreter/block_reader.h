@@ -50,6 +50,10 @@ class ProgramFile {
   // Whether open() maps the file (where the system can) rather than copy it.
   void set_mapping(bool map) { map_files_ = map; }
   bool mapped() const { return map_ != nullptr; }
+  // A mapped file's pages before byte `end` leave the process (they stay
+  // in the file cache; reading them again faults them back in). Safe from
+  // any thread while the file stays open; nothing for a copy.
+  void release_before(std::size_t end) const;
 
   // Lines prepared ahead on this many worker threads (0: none, the
   // default), once start_prefetch asks for it; read_block(text, block)

@@ -452,9 +452,20 @@ void start_lexical_checks(MainState& st) {
   ScanContext ctx{lathe ? &g_flags().lathe : &g_flags().centre,
                   st.settings.dialect == Dialect::classic, lathe, &job->counts};
   LexicalJob* j = job.get();
-  j->worker = std::thread([j, ctx, bytes] {
+  const ProgramFile* file = &st.file;
+  j->worker = std::thread([j, ctx, bytes, file] {
+    // This reading runs well ahead of the run: on a mapped file it lets go
+    // of the pages it has read, as the run does behind itself, so the
+    // process does not come to hold the whole file (the run faults them
+    // back in from the file cache).
+    constexpr std::size_t release_step = std::size_t{8} << 20, keep = std::size_t{1} << 20;
+    std::size_t released_at = 0;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
+      if (file->mapped() && pos > released_at + release_step) {
+        released_at = pos;
+        file->release_before(pos - keep);
+      }
       const void* lf = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
       const std::size_t end =
           lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) : bytes.size();
