@@ -639,6 +639,7 @@ struct RunOutcome {
   std::vector<std::string> labels;
   double time = 0, length = 0;
   long long blocks = 0;
+  std::vector<std::string> waits;  // the block shown at each wait
 };
 
 int pixels_differing(const QImage& a, const QImage& b) {
@@ -653,9 +654,10 @@ int pixels_differing(const QImage& a, const QImage& b) {
 // A run of program in a window whose lines are prepared ahead on workers
 // (chunks of 256 bytes, so a small file has many; workers 0: none). With
 // steps > 0 the run is first stepped that many blocks and stopped, then
-// run again from the start.
+// run again from the start. With a stop check (Check3: Tool STOP, Check5:
+// M98 STOP) ticked, the run is continued from every wait.
 RunOutcome window_run(const std::string& name, const std::string& program, unsigned workers,
-                      int steps) {
+                      int steps, Ctl stop_check = Ctl::count_) {
   TestWindow t;
   t.st().file.set_prefetch(workers, 256, 8);
   t.st().run.current_file = write_bytes(name, program);
@@ -673,8 +675,20 @@ RunOutcome window_run(const std::string& name, const std::string& program, unsig
     EXPECT_EQ(t.st().stats.blocks_read, steps);
     r.segments.clear();
   }
+  Script waits(t.st());
+  if (stop_check != Ctl::count_) {
+    t.w<QCheckBox>(stop_check)->setChecked(true);
+    EXPECT_EQ(t.ui().check_value(stop_check), 1);
+    for (int i = 0; i < 64; ++i)
+      waits.when_waiting([&] {
+        r.waits.push_back(t.ui().caption(Ctl::Label4));
+        click(t, Ctl::Command18);
+      });
+    waits.start();
+  }
   click(t, Ctl::Command18);
   EXPECT_FALSE(t.st().run.running);
+  EXPECT_FALSE(waits.timed_out());
   r.image = t.image().copy();
   for (int c = static_cast<int>(Ctl::Label1); c <= static_cast<int>(Ctl::Label14); ++c)
     r.labels.push_back(t.ui().caption(static_cast<Ctl>(c)));
@@ -708,14 +722,18 @@ TEST(Runs, LinesPreparedAheadDrawWhatLinesReadOneByOneDraw) {
     const char* name;
     const std::string& program;
     int steps;  // > 0: stepped, stopped and run again
+    Ctl stop_check = Ctl::count_;
   };
   for (const Case& c :
        {Case{"plain", plain, 0}, Case{"calls", calls, 0}, Case{"ended early", ended, 0},
-        Case{"restarted", calls, 5}, Case{"restarted plain", plain, 40}}) {
+        Case{"restarted", calls, 5}, Case{"restarted plain", plain, 40},
+        Case{"tool stop", calls, 0, Ctl::Check3}, Case{"M98 stop", calls, 0, Ctl::Check5}}) {
     SCOPED_TRACE(c.name);
     const std::string file = std::string("ahead ") + c.name + ".nc";
-    const RunOutcome one_by_one = window_run(file, c.program, 0, c.steps);
-    const RunOutcome ahead = window_run(file, c.program, 3, c.steps);
+    const RunOutcome one_by_one = window_run(file, c.program, 0, c.steps, c.stop_check);
+    const RunOutcome ahead = window_run(file, c.program, 3, c.steps, c.stop_check);
+    EXPECT_EQ(ahead.waits, one_by_one.waits);
+    EXPECT_EQ(one_by_one.waits.empty(), c.stop_check == Ctl::count_);
     ASSERT_GT(one_by_one.segments.size(), 100u);
     EXPECT_EQ(ahead.segments, one_by_one.segments);
     // The segments are the lines to the bit; the canvas may still differ
