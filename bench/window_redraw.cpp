@@ -3,6 +3,7 @@
 //
 //   window_redraw [--ini PATH] [--repeats N] [--command NAME] [--window-only] FILE
 //   window_redraw [--ini PATH] [--repeats N] --slider FILE
+//   window_redraw [--ini PATH] [--repeats N] --first FILE
 //
 // NAME is the view command pressed: Command17 (a preset, the default) or,
 // for a lathe, whose view is fixed, Command12 (centre).
@@ -22,6 +23,12 @@
 // for its decision (the lines handed over and the wait until the image
 // holds them); then the redraw of a release, whose time decides whether
 // the next drag follows.
+//
+// --first: the first drawing, a window made and started on FILE until the
+// image holds every line and the window has been shown, N times with the
+// lines read one by one on the run's thread and N times prepared ahead on
+// the default number of workers, taking turns. Prints the medians and the
+// median of the pairs' ratios.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QSlider>
@@ -35,6 +42,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "interpreter/block_prefetch.h"
 #include "interpreter/runner.h"
 #include "ui/qt/form1.h"
 #include "ui/qt/live_slider.h"
@@ -114,18 +122,49 @@ int slider_steps(kolvex::qt::Window& w, int repeats) {
   return all ? 0 : 1;
 }
 
+// The first drawings of --first, without workers and with them in turns.
+int first_drawings(const std::string& ini, const std::string& file, int repeats) {
+  const unsigned workers = kolvex::prefetch_workers();
+  std::vector<double> seconds[2], ratios;
+  Figures figs[2]{};
+  for (int k = 0; k < repeats; ++k) {
+    for (int ahead = 0; ahead < 2; ++ahead) {
+      kolvex::qt::Window w(ini);
+      w.state().file.set_prefetch(ahead ? workers : 0);
+      seconds[ahead].push_back(seconds_of([&] {
+        w.start(file);
+        w.form().canvas()->image();
+        QCoreApplication::processEvents();
+      }));
+      figs[ahead] = figures(w.state());
+      w.end_program = [] {};
+      w.shutdown();
+    }
+    ratios.push_back(seconds[1].back() / seconds[0].back());
+  }
+  std::printf("%s: %lld blocks, first drawing in the window (median of %d, taking turns)\n",
+              file.c_str(), figs[0].blocks, repeats);
+  std::printf("  lines read on the run's thread %9.1f ms\n", 1e3 * median(seconds[0]));
+  std::printf("  lines prepared by %u workers   %9.1f ms\n", workers, 1e3 * median(seconds[1]));
+  std::printf("  ratio (median of the pairs)    %9.2f\n", median(ratios));
+  std::printf("  same blocks, length and extents: %s\n", same(figs[0], figs[1]) ? "yes" : "NO");
+  return same(figs[0], figs[1]) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string ini = "/nonexistent/kolvex-bench.ini", file;
   int repeats = 7;
-  bool window_only = false, slider = false;
+  bool window_only = false, slider = false, first = false;
   std::string command = "Command17";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--window-only"))
       window_only = true;
     else if (!std::strcmp(argv[i], "--slider"))
       slider = true;
+    else if (!std::strcmp(argv[i], "--first"))
+      first = true;
     else if (!std::strcmp(argv[i], "--command") && i + 1 < argc)
       command = argv[++i];
     else if (!std::strcmp(argv[i], "--ini") && i + 1 < argc)
@@ -143,12 +182,13 @@ int main(int argc, char** argv) {
   if (file.empty()) {
     std::fprintf(stderr,
                  "usage: window_redraw [--ini PATH] [--repeats N] [--command NAME] "
-                 "[--window-only] FILE\n");
+                 "[--window-only] [--slider | --first] FILE\n");
     return 2;
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qargc = 1;
   QApplication app(qargc, argv);
+  if (first) return first_drawings(ini, file, repeats);
 
   // The three redraws take turns, so that the machine's drift from one
   // second to the next falls on all of them alike; each ratio is of one

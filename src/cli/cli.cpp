@@ -18,6 +18,7 @@
 #include "cli/trace_text.h"
 #include "common/files.h"
 #include "common/number_text.h"
+#include "interpreter/block_prefetch.h"
 #include "interpreter/runner.h"
 #include "interpreter/status.h"
 #include "settings/settings_file.h"
@@ -116,18 +117,6 @@ void catch_vanishing(const std::string& file) {
   a.sa_handler = on_vanished;
   sigemptyset(&a.sa_mask);
   ::sigaction(SIGBUS, &a, nullptr);
-}
-
-// The workers that prepare a one-shot run's lines: the cores but the
-// run's own, at most 3. Two or three keep well ahead of the run, which
-// interprets a block in about the time a worker prepares two; more only
-// cost (wake-ups, memory, the cores the run and the checks share).
-// KOLVEX_PREFETCH=N sets the number (0: none), for measuring.
-unsigned prefetch_workers() {
-  if (const char* e = std::getenv("KOLVEX_PREFETCH"))
-    return static_cast<unsigned>(std::min(std::max(std::atoi(e), 0), 64));
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 1 ? std::min(cores - 1, 3u) : 0;
 }
 
 void start(Run& r, const RunOptions& o) {

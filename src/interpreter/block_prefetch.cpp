@@ -6,6 +6,7 @@
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,13 @@
 #include "interpreter/block_reader.h"
 
 namespace kolvex {
+
+unsigned prefetch_workers() {
+  if (const char* e = std::getenv("KOLVEX_PREFETCH"))
+    return static_cast<unsigned>(std::min(std::max(std::atoi(e), 0), 64));
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? std::min(cores - 1, 3u) : 0;
+}
 
 namespace {
 

@@ -28,6 +28,13 @@ namespace kolvex {
 
 class Block;
 
+// The workers that prepare a run's lines: the cores but the run's own, at
+// most 3. Two or three keep well ahead of the run, which interprets a
+// block in about the time a worker prepares two; more only cost (wake-ups,
+// memory, the cores the run, the checks and the drawing share).
+// KOLVEX_PREFETCH=N sets the number (0: none), for measuring.
+unsigned prefetch_workers();
+
 class BlockPrefetch {
  public:
   // bytes must outlive the prefetch.

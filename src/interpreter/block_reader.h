@@ -58,8 +58,9 @@ class ProgramFile {
   // Lines prepared ahead on this many worker threads (0: none, the
   // default), once start_prefetch asks for it; read_block(text, block)
   // then takes the prepared block of the line at the read position, and
-  // reads any other line itself. The command line's runs use it; a
-  // window's run and the checker's many files at a time do not.
+  // reads any other line itself. The command line's runs and the
+  // window's own runs use it; the checker's many files at a time and the
+  // replays on other threads do not.
   // After restart_after lines in a row read without a prepared block (the
   // run went on elsewhere and does not come back), the workers start
   // again from there.

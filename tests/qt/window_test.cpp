@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -628,6 +629,146 @@ TEST(Runs, StopDuringAWaitEndsTheRun) {
   EXPECT_EQ(t.ui().run_picture(), RunPicture::play);
   EXPECT_TRUE(t.w(Ctl::Command5)->isEnabled());
   EXPECT_EQ(t.ui().caption(Ctl::Label4), "  O1");
+}
+
+// What a window's run leaves to see: the segments it drew, the canvas,
+// every status label, the time and the length.
+struct RunOutcome {
+  std::vector<std::array<double, 5>> segments;
+  QImage image;
+  std::vector<std::string> labels;
+  double time = 0, length = 0;
+  long long blocks = 0;
+  std::vector<std::string> waits;  // the block shown at each wait
+};
+
+int pixels_differing(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (pixel(a, x, y) != pixel(b, x, y)) ++n;
+  return n;
+}
+
+// A run of program in a window whose lines are prepared ahead on workers
+// (chunks of 256 bytes, so a small file has many; workers 0: none). With
+// steps > 0 the run is first stepped that many blocks and stopped, then
+// run again from the start. With a stop check (Check3: Tool STOP, Check5:
+// M98 STOP) ticked, the run is continued from every wait.
+RunOutcome window_run(const std::string& name, const std::string& program, unsigned workers,
+                      int steps, Ctl stop_check = Ctl::count_) {
+  TestWindow t;
+  t.st().file.set_prefetch(workers, 256, 8);
+  t.st().run.current_file = write_bytes(name, program);
+  RunOutcome r;
+  t.st().segment_observer = [&r](const SegmentRecord& s) {
+    r.segments.push_back({s.h1, s.v1, s.h2, s.v2, static_cast<double>(s.color)});
+  };
+  if (steps > 0) {
+    Script s(t.st());
+    for (int i = 1; i < steps; ++i) s.when_waiting([&] { click(t, Ctl::Command11); });
+    s.when_waiting([&] { click(t, Ctl::Command4); });
+    s.start();
+    click(t, Ctl::Command11);
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(t.st().stats.blocks_read, steps);
+    r.segments.clear();
+  }
+  Script waits(t.st());
+  if (stop_check != Ctl::count_) {
+    t.w<QCheckBox>(stop_check)->setChecked(true);
+    EXPECT_EQ(t.ui().check_value(stop_check), 1);
+    for (int i = 0; i < 64; ++i)
+      waits.when_waiting([&] {
+        r.waits.push_back(t.ui().caption(Ctl::Label4));
+        click(t, Ctl::Command18);
+      });
+    waits.start();
+  }
+  click(t, Ctl::Command18);
+  EXPECT_FALSE(t.st().run.running);
+  EXPECT_FALSE(waits.timed_out());
+  r.image = t.image().copy();
+  for (int c = static_cast<int>(Ctl::Label1); c <= static_cast<int>(Ctl::Label14); ++c)
+    r.labels.push_back(t.ui().caption(static_cast<Ctl>(c)));
+  r.time = t.st().interp.machining_time;
+  r.length = t.st().interp.machining_length;
+  r.blocks = t.st().stats.blocks_read;
+  return r;
+}
+
+TEST(Runs, LinesPreparedAheadDrawWhatLinesReadOneByOneDraw) {
+  std::string plain = "O1\nG90G00X0Y0Z0\nT1\nG01F300\n";
+  for (int i = 0; i < 600; ++i)
+    plain += "X" + std::to_string(i % 97) + "." + std::to_string(i % 10) + "Y" +
+             std::to_string((i * 7) % 53) + ".\n";
+  plain += "M30\n";
+  // Calls from all over the main program into subprograms at the far end
+  // of the file, the workers' chunks meanwhile waiting.
+  std::string calls = "O1\nG90G00X0Y0Z0\nT1\nG01F200\n";
+  for (int i = 0; i < 300; ++i) {
+    calls += "G02X" + std::to_string(i % 40) + ".Y0I" + std::to_string(1 + i % 5) + ".J0\n";
+    if (i % 50 == 7) calls += "M98P100L2\n";
+    if (i % 70 == 3) calls += "T2M06\nM98P200\n";
+  }
+  calls += "M30\nO100\nG91G01X1.Y1.\nX-1.Y-1.\nG90\nM99\nO200\n";
+  for (int i = 0; i < 200; ++i) calls += "G01Y" + std::to_string(i % 30) + ".\n";
+  calls += "M99\n";
+  // Past M30 the run stops; lines prepared beyond it are never taken.
+  std::string ended = plain;
+  for (int i = 0; i < 400; ++i) ended += "G00X" + std::to_string(i) + ".Y-50.\n";
+  struct Case {
+    const char* name;
+    const std::string& program;
+    int steps;  // > 0: stepped, stopped and run again
+    Ctl stop_check = Ctl::count_;
+  };
+  for (const Case& c :
+       {Case{"plain", plain, 0}, Case{"calls", calls, 0}, Case{"ended early", ended, 0},
+        Case{"restarted", calls, 5}, Case{"restarted plain", plain, 40},
+        Case{"tool stop", calls, 0, Ctl::Check3}, Case{"M98 stop", calls, 0, Ctl::Check5}}) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string("ahead ") + c.name + ".nc";
+    const RunOutcome one_by_one = window_run(file, c.program, 0, c.steps, c.stop_check);
+    const RunOutcome ahead = window_run(file, c.program, 3, c.steps, c.stop_check);
+    EXPECT_EQ(ahead.waits, one_by_one.waits);
+    EXPECT_EQ(one_by_one.waits.empty(), c.stop_check == Ctl::count_);
+    ASSERT_GT(one_by_one.segments.size(), 100u);
+    EXPECT_EQ(ahead.segments, one_by_one.segments);
+    // The segments are the lines to the bit; the canvas may still differ
+    // in a pixel or two where lines of two colours meet, which of them is
+    // drawn last depending on the drawing thread's timing (seen as well
+    // between two runs without workers on a loaded machine).
+    EXPECT_LE(pixels_differing(ahead.image, one_by_one.image), 4);
+    EXPECT_EQ(ahead.labels, one_by_one.labels);
+    EXPECT_EQ(ahead.time, one_by_one.time);
+    EXPECT_EQ(ahead.length, one_by_one.length);
+    EXPECT_EQ(ahead.blocks, one_by_one.blocks);
+  }
+}
+
+// A program changed between runs is read afresh, whatever the workers
+// prepared of it in the run before.
+TEST(Runs, LinesPreparedAheadAreOfTheFileAsTheRunOpensIt) {
+  std::string first = "O1\nG90G00X0Y0Z0\nT1\nG01F300\n", second = first;
+  for (int i = 0; i < 400; ++i) {
+    first += "X" + std::to_string(i % 50) + ".Y10.\n";
+    second += "X" + std::to_string(i % 50) + ".Y20.\n";
+  }
+  first += "M30\n";
+  second += "M30\n";
+  TestWindow t;
+  t.st().file.set_prefetch(3, 256, 8);
+  t.st().run.current_file = write_bytes("changed.nc", first);
+  click(t, Ctl::Command18);
+  const QImage before = t.image().copy();
+  write_bytes("changed.nc", second);
+  click(t, Ctl::Command18);
+  const RunOutcome fresh = window_run("changed fresh.nc", second, 0, 0);
+  EXPECT_GT(pixels_differing(t.image(), before), 100);
+  EXPECT_LE(pixels_differing(t.image(), fresh.image), 4);
+  EXPECT_EQ(t.st().interp.machining_length, fresh.length);
 }
 
 TEST(Runs, StopActsDuringALongRedraw) {

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "common/files.h"
+#include "interpreter/block_prefetch.h"
 #include "interpreter/runner.h"
 #include "settings/settings_file.h"
 #include "ui/file_commands.h"
@@ -138,6 +139,15 @@ Window::Window(std::string settings_path)
   platform_.app_title = st_.title_text;
   // View changes in the window replay the last run's geometry.
   st_.geometry.enabled = true;
+  // The window's own runs prepare their lines ahead on the other cores, as
+  // the command line's do. The file stays a copy (see ProgramFile), which
+  // the workers read; every run opens the file afresh, and the workers
+  // stop when the run loop ends, however it ends (a stop, a restart, the
+  // end of the program), before the file is closed. A run waiting for a
+  // click holds at most the workers' bounded ring. The copies of the
+  // inputs that the pick, the findings and the listing run on their own
+  // threads start with a ProgramFile of their own, without workers.
+  st_.file.set_prefetch(prefetch_workers());
   platform_.frame_paced = [this] { return st_.run.redraw_mode; };
   end_program = [] { QCoreApplication::exit(0); };
   wire();
