@@ -440,6 +440,82 @@ TEST(DrawQueueBands, AnyNumberOfBandsDrawsThePixelsOfOneThread) {
   }
 }
 
+TEST(DrawQueueExpanders, ArcsComputedAheadDrawThePixelsOfThePlainPath) {
+  // Batches of arcs only, and of arcs between lines: of every size from a
+  // dot to far beyond the image, full circles, arcs wholly or partly off
+  // the image, in every pen, with repaints in the middle. Drawn with the
+  // chords computed by the drawing thread (no expanders) and computed
+  // ahead by 1 and 3 expanders, with 1 and 2 bands, the pixels must agree.
+  const QSize size(411, 263);
+  auto feed = [&](qt::DrawQueue& q) {
+    q.pause();
+    std::uint32_t seed = 77;
+    auto next = [&seed](int range) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    const LineStyle styles[] = {LineStyle::solid, LineStyle::dot, LineStyle::dashdotdot};
+    const double radii[] = {2, 40, 400, 3000, 40000, 1e7};
+    const int wide = size.width() * 15, high = size.height() * 15;
+    for (int i = 0; i < 60000; ++i) {
+      if (i % 5003 == 0) {
+        q.set_style(styles[next(3)]);
+        q.set_width(1 + next(3));
+        q.set_draw_mode(next(5) == 0 ? DrawMode::invert : DrawMode::copy_pen);
+      }
+      const Color colour = static_cast<Color>(next(1 << 24));
+      if (i >= 40000 && next(4) == 0) {  // lines between the arcs
+        const double x1 = next(wide + 2000) - 1000, y1 = next(high + 2000) - 1000;
+        q.line(x1, y1, x1 + next(400) - 200, y1 + next(400) - 200, colour);
+      } else {
+        ScreenArc a{};
+        const double r = radii[next(6)] * (1 + next(100) / 100.0);
+        const double cx = next(wide + 4000) - 2000, cy = next(high + 4000) - 2000;
+        const bool full = next(5) == 0;
+        const int n = 4 + next(400);
+        a.base[0] = cx;
+        a.base[1] = -cy;
+        a.u[0] = r;
+        a.v[1] = r;
+        a.from = next(628) / 100.0;
+        a.step = 6.283185307179586 / n;
+        a.last = full ? n : 1 + next(n);
+        a.stride = 1 + next(3);
+        a.t_last = full ? a.from + 6.283185307179586 : a.from + a.step * a.last + 0.001;
+        a.cos1 = a.sin2 = a.scale = 1;
+        a.start_x = cx + r * std::cos(a.from);
+        a.start_y = cy - r * std::sin(a.from);
+        q.arc(a, colour);
+      }
+      // Stretches fed while the drawing thread is paused, so that the
+      // expanders are ahead of it, each drawn with a repaint in it.
+      if (i % 7001 == 0) {
+        q.hand_over();
+        q.resume();
+        q.pause();
+        (void)q.shown_image();
+        (void)q.take_dirty();
+        q.resume();
+        q.finish();
+        q.pause();
+      }
+    }
+    q.resume();
+    q.finish();
+    return q.settled_image().copy();
+  };
+  qt::DrawQueue plain([&size] { return size; }, 1, 0);
+  plain.clear(0x101010);
+  const QImage expected = feed(plain);
+  ASSERT_EQ(expected.size(), size);
+  for (int bands : {1, 2})
+    for (int expanders : {0, 1, 3}) {
+      qt::DrawQueue q([&size] { return size; }, bands, expanders);
+      q.clear(0x101010);
+      EXPECT_EQ(feed(q), expected) << bands << " bands, " << expanders << " expanders";
+    }
+}
+
 TEST_F(CanvasFixture, InvertTwiceRestoresEveryByte) {
   for (int i = 0; i < 20; ++i)
     c->line(i * 100, 0, 3000 - i * 80, 1500, 0x123456 * (i + 1) & 0xFFFFFF);

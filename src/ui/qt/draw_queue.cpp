@@ -22,8 +22,18 @@ int DrawQueue::default_bands() {
   return std::clamp(cores - 1, 1, 2);
 }
 
-DrawQueue::DrawQueue(std::function<QSize()> widget_size, int bands)
-    : widget_size_(std::move(widget_size)), bands_(std::max(bands, 1)) {
+int DrawQueue::default_expanders() {
+  // The chords of the arcs are the largest share of the drawing thread's
+  // own work; where there are the cores, threads of their own compute
+  // them ahead.
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return cores >= 4 ? 1 : 0;
+}
+
+DrawQueue::DrawQueue(std::function<QSize()> widget_size, int bands, int expanders)
+    : widget_size_(std::move(widget_size)),
+      bands_(std::max(bands, 1)),
+      expanders_(std::max(expanders, 0)) {
   image_ = QImage(1, 1, QImage::Format_RGB32);
   image_.fill(qcolor_of(back_));
   band_done_.assign(static_cast<std::size_t>(bands_), 0);
@@ -45,6 +55,14 @@ DrawQueue::~DrawQueue() {
     work_ready_.notify_one();
     thread_.join();
   }
+  // The drawing thread waited for any batch it had begun; the expanders
+  // leave what is still pending.
+  {
+    std::lock_guard<std::mutex> lock(expand_mutex_);
+    expand_quit_ = true;
+  }
+  expand_work_.notify_all();
+  for (std::thread& t : expander_threads_) t.join();
   // The drawing thread left nothing for them: it settles before it waits.
   {
     std::lock_guard<std::mutex> lock(band_mutex_);
@@ -104,6 +122,22 @@ void DrawQueue::hand_over() {
   }
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable()) start_threads();
+  lock.unlock();
+  if (expanders_ > 0 && !open_.arcs.empty()) {
+    // Computed while this batch waits for its turn (and this thread for
+    // room in the queue).
+    if (!open_.expansion) open_.expansion = std::make_unique<Expansion>();
+    Expansion& e = *open_.expansion;
+    e.arcs = open_.arcs.data();
+    e.count = open_.arcs.size();
+    e.state = Expansion::State::pending;
+    {
+      std::lock_guard<std::mutex> expand_lock(expand_mutex_);
+      pending_.push_back(&e);
+    }
+    expand_work_.notify_one();
+  }
+  lock.lock();
   work_done_.wait(lock, [this] { return queue_.size() < batches_in_flight; });
   queue_.push_back(std::move(open_));
   if (!spare_.empty()) {
@@ -197,6 +231,82 @@ void DrawQueue::start_threads() {
   thread_ = std::thread([this] { drawing_thread(); });
   if (bands_ > 1)
     for (int b = 0; b < bands_; ++b) band_threads_.emplace_back([this, b] { band_thread(b); });
+  for (int i = 0; i < expanders_; ++i)
+    expander_threads_.emplace_back([this] { expander_thread(); });
+}
+
+void DrawQueue::expander_thread() {
+  std::unique_lock<std::mutex> lock(expand_mutex_);
+  for (;;) {
+    expand_work_.wait(lock, [this] {
+      return expand_quit_ || (!pending_.empty() && expanded_ahead_ < expanded_ahead_most);
+    });
+    if (expand_quit_) return;
+    Expansion& e = *pending_.front();
+    pending_.pop_front();
+    e.state = Expansion::State::running;
+    ++expanded_ahead_;
+    if (!spare_chords_.empty()) {
+      e.chords = std::move(spare_chords_.back());
+      spare_chords_.pop_back();
+    } else {
+      e.chords = std::make_unique<Chords>();
+    }
+    lock.unlock();
+    expand(e);
+    lock.lock();
+    e.state = Expansion::State::done;
+    expand_done_.notify_all();
+  }
+}
+
+void DrawQueue::expand(Expansion& e) {
+  Chords& c = *e.chords;
+  struct Sink : ArcSink {
+    Chords& c;
+    explicit Sink(Chords& chords) : c(chords) {}
+    void polyline(const float* xy, std::size_t points) override {
+      c.polyline.push_back(static_cast<std::uint32_t>(c.xy.size() / 2));
+      c.xy.insert(c.xy.end(), xy, xy + 2 * points);
+    }
+  } sink(c);
+  c.first.reserve(e.count + 1);
+  for (std::size_t i = 0; i < e.count; ++i) {
+    c.first.push_back(static_cast<std::uint32_t>(c.polyline.size()));
+    expand_screen_arc(e.arcs[i], sink);
+  }
+  c.first.push_back(static_cast<std::uint32_t>(c.polyline.size()));
+  c.polyline.push_back(static_cast<std::uint32_t>(c.xy.size() / 2));
+}
+
+bool DrawQueue::take_expansion(Batch& batch) {
+  if (!batch.expansion) return false;
+  Expansion& e = *batch.expansion;
+  std::unique_lock<std::mutex> lock(expand_mutex_);
+  if (e.state == Expansion::State::none) return false;
+  if (e.state == Expansion::State::pending) {
+    // No expander took it up yet: this thread computes the chords as it
+    // draws, as soon as it would have them from the buffer.
+    pending_.erase(std::find(pending_.begin(), pending_.end(), &e));
+    e.state = Expansion::State::none;
+    return false;
+  }
+  expand_done_.wait(lock, [&e] { return e.state == Expansion::State::done; });
+  return true;
+}
+
+void DrawQueue::release_expansion(Batch& batch) {
+  if (!batch.expansion || !batch.expansion->chords) return;
+  Expansion& e = *batch.expansion;
+  e.chords->xy.clear();
+  e.chords->polyline.clear();
+  e.chords->first.clear();
+  {
+    std::lock_guard<std::mutex> lock(expand_mutex_);
+    spare_chords_.push_back(std::move(e.chords));
+    --expanded_ahead_;
+  }
+  expand_work_.notify_one();
 }
 
 void DrawQueue::drawing_thread() {
@@ -211,6 +321,7 @@ void DrawQueue::drawing_thread() {
     lock.unlock();
     work_done_.notify_all();  // room in the queue for a run that waits for it
     deferred_ = bands_ > 1;
+    const bool expanded = take_expansion(batch);
     for (std::size_t i = 0; i < batch.commands.size(); ++i) {
       // A repaint waits for a consistent image: between two commands
       // every few hundred, the thread stops for it.
@@ -227,8 +338,9 @@ void DrawQueue::drawing_thread() {
         }
         lock.unlock();
       }
-      execute(batch.commands[i], batch);
+      execute(batch.commands[i], batch, expanded);
     }
+    release_expansion(batch);
     batch.clear();
     lock.lock();
     spare_.push_back(std::move(batch));
@@ -369,7 +481,7 @@ void DrawQueue::stroke(const QPointF* points, std::size_t n, QRgb rgb, LineStyle
 
 // --- drawing into the image (its owner's thread) ------------------------------------
 
-void DrawQueue::execute(const Command& c, const Batch& batch) {
+void DrawQueue::execute(const Command& c, const Batch& batch, bool expanded) {
   if (c.style != style_ || c.width != width_ || c.mode != mode_) {
     style_ = c.style;
     width_ = c.width;
@@ -384,6 +496,14 @@ void DrawQueue::execute(const Command& c, const Batch& batch) {
       rect_now(c.x1, c.y1, c.x2, c.y2, c.colour);
       break;
     case Shape::arc: {
+      const auto index = static_cast<std::size_t>(c.x1);
+      if (expanded) {  // the same polylines, computed ahead
+        const Chords& k = *batch.expansion->chords;
+        for (std::uint32_t j = k.first[index], end = k.first[index + 1]; j < end; ++j)
+          polyline_now(k.xy.data() + 2 * std::size_t{k.polyline[j]},
+                       k.polyline[j + 1] - k.polyline[j], c.colour);
+        break;
+      }
       struct Sink : ArcSink {
         DrawQueue& q;
         Color colour;
@@ -392,7 +512,7 @@ void DrawQueue::execute(const Command& c, const Batch& batch) {
           q.polyline_now(xy, points, colour);
         }
       } sink(*this, c.colour);
-      expand_screen_arc(batch.arcs[static_cast<std::size_t>(c.x1)], sink);
+      expand_screen_arc(batch.arcs[index], sink);
       break;
     }
   }

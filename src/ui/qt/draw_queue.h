@@ -29,6 +29,14 @@
 // band_done_, band_asleep_ and band_quit_; a chunk is the drawing
 // thread's until it is published, then read-only until every band thread
 // has drawn it.
+//
+// The chords of the arcs of a batch are computed ahead by expander threads
+// as the batch is handed over (a few batches ahead of the drawing thread
+// at most), into the batch's Expansion: the same polylines of the same
+// floats as the drawing thread would compute, which then only takes them
+// in order. expand_mutex_ guards pending_, expanded_ahead_, expand_quit_
+// and every Expansion's state; an expansion being computed is its
+// expander's, one computed (or never taken up) the drawing thread's.
 #pragma once
 
 #include <QImage>
@@ -61,11 +69,15 @@ class DrawQueue {
   // widget_size gives the size the image must cover (the widget's, read
   // on the user-interface thread when lines are handed over).
   // bands: how many threads set the pixels (1: the drawing thread itself).
-  explicit DrawQueue(std::function<QSize()> widget_size, int bands = default_bands());
+  // expanders: how many threads compute the chords of arcs ahead (0: the
+  // drawing thread computes them as it draws).
+  explicit DrawQueue(std::function<QSize()> widget_size, int bands = default_bands(),
+                     int expanders = default_expanders());
   // Two bands where there are the cores: the drawing thread's own share
   // (arcs, pens, runs) is what limits a redraw, and more bands made none
   // faster while taking cores from the run's thread on a busy machine.
   static int default_bands();
+  static int default_expanders();
   ~DrawQueue();
   DrawQueue(const DrawQueue&) = delete;
   DrawQueue& operator=(const DrawQueue&) = delete;
@@ -113,12 +125,35 @@ class DrawQueue {
     std::uint8_t width;
     DrawMode mode;
   };
+  // The chords of a batch's arcs, computed ahead: polyline after polyline
+  // as expand_screen_arc() hands them out.
+  struct Chords {
+    std::vector<float> xy;                // every polyline's points, twips
+    std::vector<std::uint32_t> polyline;  // per polyline: its first point; one more at the end
+    std::vector<std::uint32_t> first;     // per arc: its first polyline; one more at the end
+  };
+  struct Expansion {
+    enum class State : std::uint8_t { none, pending, running, done };
+    const ScreenArc* arcs = nullptr;  // the batch's (their storage moves with it)
+    std::size_t count = 0;
+    // Only while computed or done: a few buffers go round (see
+    // spare_chords_), however many batches wait.
+    std::unique_ptr<Chords> chords;
+    State state = State::none;
+    void clear() {
+      arcs = nullptr;
+      count = 0;
+      state = State::none;
+    }
+  };
   struct Batch {
     std::vector<Command> commands;
     std::vector<ScreenArc> arcs;
+    std::unique_ptr<Expansion> expansion;  // stays where it is while the batch moves
     void clear() {
       commands.clear();
       arcs.clear();
+      if (expansion) expansion->clear();
     }
   };
   // Lines as the rasteriser draws them, one after the other from point
@@ -141,6 +176,14 @@ class DrawQueue {
   void submit(const Command& c);
   void drawing_thread();
   void band_thread(int band);
+  void expander_thread();
+  static void expand(Expansion& e);
+  static constexpr int expanded_ahead_most = 4;  // batches
+  // The drawing thread, at a batch: true when its chords are there to take
+  // (it waits for an expander that computes them); false when it computes
+  // them itself.
+  bool take_expansion(Batch& batch);
+  void release_expansion(Batch& batch);
   void start_threads();
   // The drawing thread, with bands: the open chunk to the band threads;
   // settle() then waits until they have drawn everything.
@@ -151,7 +194,7 @@ class DrawQueue {
   bool banded() const { return deferred_; }
 
   // --- whoever owns the image (see above) ---------------------------------------
-  void execute(const Command& c, const Batch& batch);
+  void execute(const Command& c, const Batch& batch, bool expanded = false);
   void line_now(double x1, double y1, double x2, double y2, Color c);
   // Connected lines, xy the points in twips (an arc's chords).
   void polyline_now(const float* xy, std::size_t points, Color c);
@@ -239,6 +282,16 @@ class DrawQueue {
   bool band_quit_ = false;
   bool band_waited_ = false;       // the drawing thread waits for band_free_
   std::vector<char> band_asleep_;  // per band: waiting for its band_work_
+
+  // The expanders (see above).
+  const int expanders_;
+  std::vector<std::thread> expander_threads_;
+  std::mutex expand_mutex_;
+  std::condition_variable expand_work_, expand_done_;
+  std::deque<Expansion*> pending_;  // in the order of the batches
+  int expanded_ahead_ = 0;          // taken up, not yet released by the drawing thread
+  std::vector<std::unique_ptr<Chords>> spare_chords_;
+  bool expand_quit_ = false;
 };
 
 }  // namespace kolvex::qt
