@@ -412,15 +412,20 @@ void Block::assign(std::string_view text) {
   text_ = text;
 }
 
-bool ProgramFile::read_block(std::string& text, Block& block) {
-  const std::size_t size = view_.size();
-  if (pos_ >= size) {
+bool ProgramFile::at_end_of_file(std::string& text, Block& block) {
+  if (pos_ >= view_.size()) {
     text.clear();
     block.assign(text);
     return true;
   }
   if (map_ && (pos_ > released_at_ + release_step || pos_ + release_step < released_at_))
     release_behind();
+  return false;
+}
+
+bool ProgramFile::read_block(std::string& text, Block& block) {
+  if (at_end_of_file(text, block)) return true;
+  const std::size_t size = view_.size();
   if (prefetch_) {
     std::size_t next = 0;
     if (!prefetch_->take(pos_, text, block, next) && ++prefetch_misses_ >= prefetch_restart_) {
@@ -433,18 +438,15 @@ bool ProgramFile::read_block(std::string& text, Block& block) {
       return pos_ >= size;
     }
   }
-  return read_line_block(text, block);
+  return scan_line(text, block);
 }
 
 bool ProgramFile::read_line_block(std::string& text, Block& block) {
+  return at_end_of_file(text, block) || scan_line(text, block);
+}
+
+bool ProgramFile::scan_line(std::string& text, Block& block) {
   const std::size_t size = view_.size();
-  if (pos_ >= size) {
-    text.clear();
-    block.assign(text);
-    return true;
-  }
-  if (map_ && (pos_ > released_at_ + release_step || pos_ + release_step < released_at_))
-    release_behind();
   const char* base = view_.data();
   const void* lf = std::memchr(base + pos_, '\n', size - pos_);
   std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;

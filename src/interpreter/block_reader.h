@@ -95,6 +95,11 @@ class ProgramFile {
 
  private:
   void release_behind();
+  // At the end: an empty block, true. Otherwise false, with the pages far
+  // behind the read position released.
+  bool at_end_of_file(std::string& text, Block& block);
+  // The line at the read position, not at the end, copied and prepared.
+  bool scan_line(std::string& text, Block& block);
 
   std::string data_;     // the copy, unless mapped
   void* map_ = nullptr;  // the mapping, or none
