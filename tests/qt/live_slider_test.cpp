@@ -208,16 +208,12 @@ TEST(LiveSlider, DrawingsInSlicesLetTheDragOnAndEndAtTheLatestAngle) {
   const QImage dragged = t.image().copy();
   QTest::mouseRelease(s, Qt::LeftButton, {}, from + QPoint(24, 0));
   let_frames_run(t);
-  // The last drawing was of the latest angle: a drawing of any other angle
-  // differs in thousands of pixels. (A drawing made while the window's
-  // event loop runs can differ from a run's in a pixel where sub-pixel
-  // segments merge: the canvas lines themselves are compared exactly in
-  // the core's tests.)
-  EXPECT_LE(differing_pixels(t.image(), dragged), 4);
+  // The last drawing was of the latest angle, to the pixel.
+  EXPECT_EQ(differing_pixels(t.image(), dragged), 0);
   t.st().geometry.clear();
   slider_released(t.st());
   TestWindow::settle();
-  EXPECT_LE(differing_pixels(t.image(), dragged), 4);
+  EXPECT_EQ(differing_pixels(t.image(), dragged), 0);
 }
 
 }  // namespace

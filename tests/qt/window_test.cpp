@@ -516,6 +516,54 @@ TEST(DrawQueueExpanders, ArcsComputedAheadDrawThePixelsOfThePlainPath) {
     }
 }
 
+TEST(DrawQueueRuns, ARepaintInTheMiddleOfARunLeavesItsPixels) {
+  // Chains of connected lines much shorter than a pixel merge into runs,
+  // whose vertices depend on every segment since the run began. A repaint
+  // may come between any two of them, whenever the event loop gets to it:
+  // the pixels must be those of the same lines drawn without one, for
+  // thin and wide pens, with one band and with several.
+  const QSize size(320, 200);
+  auto feed = [&](qt::DrawQueue& q, int repaint_every) {
+    std::uint32_t seed = 4242;
+    auto next = [&seed](int range) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    double x = 2000, y = 1500;
+    for (int i = 0; i < 20000; ++i) {
+      if (i % 2500 == 0) q.set_width(i % 5000 ? 3 : 1);
+      // Steps of up to two thirds of a pixel, now and then a longer one.
+      const double dx = (next(21) - 10) * (next(50) == 0 ? 9.0 : 1.0);
+      const double dy = (next(21) - 10) * (next(50) == 0 ? 9.0 : 1.0);
+      const double nx = std::clamp(x + dx, 0.0, size.width() * 15.0);
+      const double ny = std::clamp(y + dy, 0.0, size.height() * 15.0);
+      q.line(x, y, nx, ny, i < 10000 ? 0x00FF00 : 0xFF00FF);
+      x = nx;
+      y = ny;
+      if (repaint_every && i % repaint_every == repaint_every - 1) {
+        // As the canvas's repaint: drawn so far, looked at, resumed.
+        q.hand_over();
+        q.finish();
+        q.pause();
+        (void)q.shown_image();
+        (void)q.take_dirty();
+        q.resume();
+      }
+    }
+    q.finish();
+    return q.settled_image().copy();
+  };
+  qt::DrawQueue plain([&size] { return size; }, 1, 0);
+  plain.clear(0);
+  const QImage expected = feed(plain, 0);
+  for (int bands : {1, 2})
+    for (int every : {7, 101, 1999}) {
+      qt::DrawQueue q([&size] { return size; }, bands, 0);
+      q.clear(0);
+      EXPECT_EQ(feed(q, every), expected) << bands << " bands, a repaint every " << every;
+    }
+}
+
 TEST_F(CanvasFixture, InvertTwiceRestoresEveryByte) {
   for (int i = 0; i < 20; ++i)
     c->line(i * 100, 0, 3000 - i * 80, 1500, 0x123456 * (i + 1) & 0xFFFFFF);
@@ -812,11 +860,7 @@ TEST(Runs, LinesPreparedAheadDrawWhatLinesReadOneByOneDraw) {
     EXPECT_EQ(one_by_one.waits.empty(), c.stop_check == Ctl::count_);
     ASSERT_GT(one_by_one.segments.size(), 100u);
     EXPECT_EQ(ahead.segments, one_by_one.segments);
-    // The segments are the lines to the bit; the canvas may still differ
-    // in a pixel or two where lines of two colours meet, which of them is
-    // drawn last depending on the drawing thread's timing (seen as well
-    // between two runs without workers on a loaded machine).
-    EXPECT_LE(pixels_differing(ahead.image, one_by_one.image), 4);
+    EXPECT_EQ(pixels_differing(ahead.image, one_by_one.image), 0);
     EXPECT_EQ(ahead.labels, one_by_one.labels);
     EXPECT_EQ(ahead.time, one_by_one.time);
     EXPECT_EQ(ahead.length, one_by_one.length);
@@ -843,7 +887,7 @@ TEST(Runs, LinesPreparedAheadAreOfTheFileAsTheRunOpensIt) {
   click(t, Ctl::Command18);
   const RunOutcome fresh = window_run("changed fresh.nc", second, 0, 0);
   EXPECT_GT(pixels_differing(t.image(), before), 100);
-  EXPECT_LE(pixels_differing(t.image(), fresh.image), 4);
+  EXPECT_EQ(pixels_differing(t.image(), fresh.image), 0);
   EXPECT_EQ(t.st().interp.machining_length, fresh.length);
 }
 

@@ -525,7 +525,10 @@ QPainter& DrawQueue::painter() {
     fit_image();
     painter_.begin(&image_);
     painter_.setRenderHint(QPainter::Antialiasing, false);
-    pen_dirty_ = true;
+    // A painter begins with a pen of its own. Only that pen is set again:
+    // the pen as drawn did not change, so a run of connected segments kept
+    // open over a repaint (which ends the painter) goes on as without one.
+    pen_lost_ = true;
   }
   return painter_;
 }
@@ -599,11 +602,18 @@ void DrawQueue::apply_pen(Color c) {
     p.setCompositionMode(mode_ == DrawMode::invert ? QPainter::RasterOp_NotDestination
                                                    : QPainter::CompositionMode_SourceOver);
     pen_dirty_ = false;
+    pen_lost_ = false;
     pen_.setColor(qcolor_of(c));
     pen_bgr_ = c;
     pen_rgb_ = qcolor_of(c).rgb();
     p.setPen(pen_);
     return;
+  }
+  if (pen_lost_) {
+    p.setCompositionMode(mode_ == DrawMode::invert ? QPainter::RasterOp_NotDestination
+                                                   : QPainter::CompositionMode_SourceOver);
+    p.setPen(pen_);
+    pen_lost_ = false;
   }
   if (pen_bgr_ != c) {
     draw_run();

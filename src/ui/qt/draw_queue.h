@@ -250,8 +250,9 @@ class DrawQueue {
   int width_ = 1;
   DrawMode mode_ = DrawMode::copy_pen;
   bool pen_dirty_ = true;
-  Color pen_bgr_ = 0;  // the colour pen_ holds
-  QRgb pen_rgb_ = 0;   // the same as an image pixel
+  bool pen_lost_ = false;  // the painter began again: its pen is to be set
+  Color pen_bgr_ = 0;      // the colour pen_ holds
+  QRgb pen_rgb_ = 0;       // the same as an image pixel
   // What was drawn since the last take_dirty, in pixels (empty while
   // dirty_x1_ < dirty_x0_); kept as plain numbers because it grows by every
   // chord of every arc.
