@@ -118,6 +118,11 @@ const Case cases[] = {
      "G02X10.Y0R4.F100\n",
      {{1, "arc-radius", Severity::error}},
      {{1, "arc-radius", Severity::error}}},
+    {"a call past 8000, not followed by default",
+     "",
+     "G01F100\nM98P9000\nM30\nO9000\nG01X1.\nM99\n",
+     {{2, "skipped-call", Severity::info}},
+     {{2, "skipped-call", Severity::info}}},
     {"subprogram depth",
      "",
      "M98P100\nM30\nO100\nM98P100\nM99\n",
@@ -153,9 +158,9 @@ const Case cases[] = {
 // (modal conflicts, codes they do not draw, cycles), tested with them.
 bool ours(const std::string& code) {
   static const std::set<std::string> codes = {
-      "no-address",     "letter-in-code", "unclosed-comment", "unknown-g",  "unknown-m",
-      "later-motion-g", "f-decimal",      "no-feed",          "no-spindle", "missing-subprogram",
-      "arc-radius",     "call-depth",     "travel-limit",     "safe-height"};
+      "no-address",     "letter-in-code", "unclosed-comment", "unknown-g",   "unknown-m",
+      "later-motion-g", "f-decimal",      "no-feed",          "no-spindle",  "missing-subprogram",
+      "arc-radius",     "call-depth",     "travel-limit",     "safe-height", "skipped-call"};
   return codes.count(code) > 0;
 }
 

@@ -158,7 +158,12 @@ Result call(Run& r, const WrittenBlock& w) {
     number -= repeats * 10000;
   }
   if (!(repeats >= 1)) repeats = 1;
-  if (st.settings.skip_o8000_calls == 1 && number >= 8000) return {};
+  if (st.settings.skip_o8000_calls == 1 && number >= 8000) {
+    standard_note(
+        st, Severity::info, "skipped-call",
+        "サブプログラム O" + format_general(number, 15) + " は8000番以降のため呼び出しません");
+    return {};
+  }
   const Program* sub = w.given('P') ? find_program(r, number) : nullptr;
   if (!sub) {
     standard_note(st, Severity::error, "missing-subprogram",

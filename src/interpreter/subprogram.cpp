@@ -49,7 +49,14 @@ void subprogram_call(MainState& st, const Block& call) {
     step_wait(st);
   }
   const Word p = call.word_value('P');
-  if (st.settings.skip_o8000_calls == 1 && p.val() >= 8000) return;
+  if (st.settings.skip_o8000_calls == 1 && p.val() >= 8000) {
+    // Said, so that a checker's reader knows why the subprogram's moves
+    // are not in the drawing.
+    add_finding(
+        st, Severity::info, "skipped-call",
+        "サブプログラム O" + format_general(p.val(), 15) + " は8000番以降のため呼び出しません");
+    return;
+  }
   const Word lw = call.word_value('L');
   const double l = (!lw.given || lw.value == 0) ? 1 : lw.value;
 
