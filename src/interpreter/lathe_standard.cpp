@@ -433,6 +433,13 @@ bool find_range(MainState& st, const Block& block, double p, double q, bool afte
 // taken as the program loop takes them: empty and "%" lines are nothing,
 // a macro statement is passed over with its finding. The file position
 // is left where it was.
+// A call or a return among the blocks N P .. N Q: a cycle reads those
+// blocks for their moves and follows no call from them.
+void note_call_in_contour(MainState& st, std::size_t offset, std::string_view line) {
+  st.findings.add(offset, Severity::warning, "cycle-contour", "輪郭の中の M98/M99 は実行されません",
+                  line);
+}
+
 bool read_contour(MainState& st, const Block& block, const LatheStandardState::NLine& first,
                   const LatheStandardState::NLine& last, Contour& out, unsigned& p_axes) {
   const LatheStandardState& L = st.lathe_standard;
@@ -451,6 +458,7 @@ bool read_contour(MainState& st, const Block& block, const LatheStandardState::N
       if (start >= last.line_start || at_end) break;
       continue;
     }
+    if (w.has_m(98) || w.has_m(99)) note_call_in_contour(st, start, line);
     const Block b(line);
     for (double v : g_values(b.text())) {
       GNumber n;
@@ -603,9 +611,12 @@ void finishing_cycle(MainState& st, const Block& block) {
     const std::size_t offset = st.file.position();
     const bool at_end = st.file.read_block(line);
     st.stats.current_block_offset = offset;
-    if (!standard_passes_over(st, line, offset, w))
-      lathe_standard_block(st, Block(line));
-    else if (w.macro)
+    if (!standard_passes_over(st, line, offset, w)) {
+      const bool call_words = w.has_m(98) || w.has_m(99);
+      if (call_words) note_call_in_contour(st, offset, line);
+      // P and L of the call are the call's, not a dwell's or a cycle's.
+      lathe_standard_block(st, Block(line), call_words);
+    } else if (w.macro)
       st.ui.pump_events();
     if (offset >= last_line || at_end) break;
   }
