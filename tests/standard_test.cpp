@@ -198,6 +198,7 @@ TEST(StandardReading, CoordinateSystems) {
       {"G54 from the table", offsets, "G90G54G00X0Y0\n", 0, 0, 0, 0, -1, ""},
       {"G55 keeps the tool, moves the numbers", offsets, "G90G55\n", 50, 0, 200, 0, -1, ""},
       {"G53 in machine coordinates", offsets, "G90G53X0\n", -100, 0, 0, 0, -1, ""},
+      {"G53 in G91 is not taken", offsets, "G91G53X50.\n", -100, 0, 0, 0, -1, "g53-incremental"},
       {"G92 sets the position", "", "G90G01X10.F100.\nG92X0\nG01X5.\n", 5, 0, 0, 15, -1, ""},
       {"G52 shifts", "", "G52X10.\nG90G01X0F100.\n", 0, 0, 0, 10, -1, ""},
       {"G28 G91 Z0 goes to the work zero", "", "G00Z10.X5.\nG28G91Z0\n", 5, 0, 0, 0, -1, ""},

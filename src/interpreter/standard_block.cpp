@@ -202,6 +202,13 @@ void motion_stage(MainState& st, const WrittenBlock& w, const BlockCodes& c) {
     return;
   }
   if (c.one_shot[53]) {
+    // Machine positions are absolute: in G91 a control takes no G53 move.
+    if (s.absolute_mode == 0) {
+      if (a.any())
+        standard_note(st, Severity::warning, "g53-incremental",
+                      "G91 では G53 の移動は行われません");
+      return;
+    }
     Triple t = s.start_pos;
     for (std::size_t i = 0; i < 3; ++i)
       if (a.given[i]) t[i] = a.v[i] - s.coord_origin[i];
