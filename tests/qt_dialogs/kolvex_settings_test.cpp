@@ -64,7 +64,8 @@ std::vector<Field> all_fields() {
   auto num = [&](std::string name, Kind k, std::function<double&(Settings&)> get) {
     f.push_back({std::move(name), k, {}, std::move(get)});
   };
-  num("KolvexArcTolerance", Kind::magnitude, [](Settings& s) -> double& { return s.arc_tolerance; });
+  num("KolvexArcTolerance", Kind::magnitude,
+      [](Settings& s) -> double& { return s.arc_tolerance; });
   num("KolvexPeckRetract", Kind::magnitude, [](Settings& s) -> double& { return s.peck_retract; });
   num("KolvexGeometryCacheMB", Kind::magnitude,
       [](Settings& s) -> double& { return s.geometry_cache_mb; });
@@ -75,14 +76,17 @@ std::vector<Field> all_fields() {
     for (std::size_t k = 0; k < 6; ++k)
       num("KolvexG" + std::to_string(54 + k) + axis, Kind::number,
           [a, k](Settings& s) -> double& { return s.work_offsets[k][a]; });
-    f.push_back({"KolvexTravel" + axis + "Min", Kind::optional,
+    f.push_back({"KolvexTravel" + axis + "Min",
+                 Kind::optional,
                  [a](Settings& s) -> std::optional<double>& { return s.travel_min[a]; },
                  {}});
-    f.push_back({"KolvexTravel" + axis + "Max", Kind::optional,
+    f.push_back({"KolvexTravel" + axis + "Max",
+                 Kind::optional,
                  [a](Settings& s) -> std::optional<double>& { return s.travel_max[a]; },
                  {}});
   }
-  f.push_back({"KolvexSafeHeight", Kind::optional,
+  f.push_back({"KolvexSafeHeight",
+               Kind::optional,
                [](Settings& s) -> std::optional<double>& { return s.safe_height; },
                {}});
   return f;
@@ -151,7 +155,9 @@ TEST_F(KolvexSettingsDialog, EveryBoxAndCheckSetsItsSetting) {
           break;
       }
       EXPECT_EQ(value_of(f, st.settings), want);
-      EXPECT_EQ(box->property("kolvexRefused").toBool(), refused);
+      // Refused text shows red, taken text as the dialog's own.
+      EXPECT_EQ(box->palette().color(QPalette::Text),
+                refused ? QColor(Qt::red) : sub()->palette().color(QPalette::Text));
     }
     // On the way to "-4" the box holds "-", which is no number: the value
     // stays, rather than dropping to 0 as it is typed.
@@ -237,12 +243,18 @@ TEST_F(KolvexSettingsDialog, OpensShowingTheRecord) {
   EXPECT_EQ(d->windowModality(), Qt::NonModal);
   const std::pair<const char*, const char*> texts[] = {
       {"KolvexArcTolerance", "0.02"},  // the file's magnitude
-      {"KolvexPeckRetract", "0.5"},    {"KolvexRef2X", "1.5"},
-      {"KolvexRef2Y", "0"},            {"KolvexRef2Z", "-300"},
-      {"KolvexG54X", "0"},             {"KolvexG55Y", "-12.25"},
-      {"KolvexG59Z", "99"},            {"KolvexTravelXMin", "-300"},
-      {"KolvexTravelXMax", ""},        {"KolvexTravelYMin", ""},
-      {"KolvexTravelZMax", "50"},      {"KolvexSafeHeight", "5"},
+      {"KolvexPeckRetract", "0.5"},
+      {"KolvexRef2X", "1.5"},
+      {"KolvexRef2Y", "0"},
+      {"KolvexRef2Z", "-300"},
+      {"KolvexG54X", "0"},
+      {"KolvexG55Y", "-12.25"},
+      {"KolvexG59Z", "99"},
+      {"KolvexTravelXMin", "-300"},
+      {"KolvexTravelXMax", ""},
+      {"KolvexTravelYMin", ""},
+      {"KolvexTravelZMax", "50"},
+      {"KolvexSafeHeight", "5"},
       {"KolvexGeometryCacheMB", "64"},
   };
   for (auto [name, text] : texts) EXPECT_EQ(sub_ctl<QLineEdit>(name)->text(), u8(text)) << name;
@@ -307,9 +319,8 @@ TEST_F(KolvexSettingsDialog, ControlsNeitherOverlapNorCutTheirCaptions) {
     for (QWidget* w : kids) {
       if (w->isWindow() || !w->isVisible()) continue;
       ++checked;
-      const std::string name = w->objectName().isEmpty()
-                                   ? std::string(w->metaObject()->className())
-                                   : w->objectName().toStdString();
+      const std::string name = w->objectName().isEmpty() ? std::string(w->metaObject()->className())
+                                                         : w->objectName().toStdString();
       EXPECT_TRUE(parent->rect().contains(w->geometry())) << name;
       if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
         EXPECT_GE(w->width(), w->sizeHint().width()) << name;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -48,9 +49,25 @@ QWidget* with_unit(QLineEdit* box, const char* unit) {
   return w;
 }
 
+// A box for a number of the setting `key`, right-aligned like the numbers
+// of the settings dialog, wide enough for "-12345.678" and a digit more.
+QLineEdit* number_edit(const char* key) {
+  auto* box = new QLineEdit;
+  box->setObjectName(u8("Kolvex") + u8(key));
+  box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // The frame and the box's own margin of 2 pixels on either side, and a
+  // pixel for the cursor.
+  const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+  // Measured in the dialog's font, which the box takes once it is placed.
+  box->setFixedWidth(QFontMetrics(dialog_font()).horizontalAdvance(u8("-12345.6789")) + 2 * frame +
+                     2 * 2 + 1);
+  return box;
+}
+
 }  // namespace
 
-KolvexSettings::KolvexSettings(MainState& st, QWidget* owner) : QWidget(owner, Qt::Dialog), st_(st) {
+KolvexSettings::KolvexSettings(MainState& st, QWidget* owner)
+    : QWidget(owner, Qt::Dialog), st_(st) {
   setObjectName(u8("KolvexSettings"));
   setWindowTitle(u8("詳細設定"));
   setFont(dialog_font());
@@ -84,13 +101,7 @@ KolvexSettings::KolvexSettings(MainState& st, QWidget* owner) : QWidget(owner, Q
 }
 
 QLineEdit* KolvexSettings::number_box(const char* key, double& setting, bool magnitude) {
-  auto* box = new QLineEdit;
-  box->setObjectName(u8("Kolvex") + u8(key));
-  box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  // Room for "-12345.678" and the frame.
-  const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
-  box->setFixedWidth(box->fontMetrics().horizontalAdvance(u8("-12345.6789")) + 2 * frame + 2 * 2 +
-                     1);
+  QLineEdit* box = number_edit(key);
   connect(box, &QLineEdit::textChanged, this, [this, box, &setting, magnitude](const QString& t) {
     if (loading_) return;
     const auto v = typed_number(t.toStdString(), magnitude);
@@ -102,12 +113,7 @@ QLineEdit* KolvexSettings::number_box(const char* key, double& setting, bool mag
 }
 
 QLineEdit* KolvexSettings::optional_box(const char* key, std::optional<double>& setting) {
-  auto* box = new QLineEdit;
-  box->setObjectName(u8("Kolvex") + u8(key));
-  box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
-  box->setFixedWidth(box->fontMetrics().horizontalAdvance(u8("-12345.6789")) + 2 * frame + 2 * 2 +
-                     1);
+  QLineEdit* box = number_edit(key);
   // The settings file's rule: a key that is empty leaves its check off.
   box->setPlaceholderText(u8("なし"));
   connect(box, &QLineEdit::textChanged, this, [this, box, &setting](const QString& t) {
@@ -138,11 +144,10 @@ QCheckBox* KolvexSettings::flag_box(const char* key, const char* text, bool& set
 
 void KolvexSettings::mark(QLineEdit* box, bool taken) {
   // Text that was not taken shows red: the setting keeps its last value.
-  QPalette p = box->palette();
-  p.setColor(QPalette::Text, taken ? box->style()->standardPalette().color(QPalette::Text)
-                                   : QColor(Qt::red));
+  // A palette that sets nothing is the dialog's own again.
+  QPalette p;
+  if (!taken) p.setColor(QPalette::Text, Qt::red);
   box->setPalette(p);
-  box->setProperty("kolvexRefused", !taken);
 }
 
 QWidget* KolvexSettings::build_reading_group() {
