@@ -1,5 +1,8 @@
 #include "settings/settings_dialog_logic.h"
 
+#include <cmath>
+#include <string>
+
 #include "common/number_text.h"
 #include "interpreter/status.h"
 #include "ui/main_state.h"
@@ -31,6 +34,47 @@ void settings_dialog_load_step(MainState& st) {
   if (tf < 0 || tf > 2) tf = 0;
   // At creation the third option is the one selected.
   if (tf != 2) time_format_chosen(st, tf);
+}
+
+std::optional<double> typed_number(std::string_view text, bool magnitude) {
+  // The settings file's number reading skips blanks anywhere and knows
+  // only upper-case exponents; what it is given here is the box's text
+  // without blanks, upper-cased, once the whole of it is known to fit.
+  std::string s;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n') continue;
+    s += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const std::size_t mantissa_start = i;
+  std::size_t mantissa_digits = digits();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    mantissa_digits += digits();
+  }
+  if (mantissa_digits == 0) return std::nullopt;
+  const std::string mantissa = s.substr(mantissa_start, i - mantissa_start);
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'D')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != s.size()) return std::nullopt;
+  double v = read_number(s);
+  if (v == 0 && mantissa.find_first_of("123456789") != std::string::npos) return std::nullopt;
+  // The file holds 15 significant digits.
+  v = read_number(format_general(v, 15));
+  if (magnitude) {
+    if (v < 0) return std::nullopt;
+    v = std::fabs(v);  // -0 as the file's fabs gives it back
+  }
+  return v;
 }
 
 }  // namespace kolvex

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include "ui/main_state.h"
 #include "ui/qt/dialogs/dialog_look.h"
 #include "ui/qt/dialogs/dialogs.h"
+#include "ui/qt/dialogs/kolvex_settings.h"
 
 namespace kolvex::qt {
 
@@ -171,6 +173,10 @@ Form2::Form2(MainState& st, QWidget* owner) : QWidget(owner, Qt::Dialog), st_(st
 
   command2_ = button(this, "Command2", "閉じる", 6360, 4320, 1095, 375);
   connect(command2_, &QPushButton::clicked, this, [] { destroy_settings_dialog(); });
+  // Kolvex's own settings, in a dialog of their own: the classic layout
+  // has no room for them. Below the right frame, left of "閉じる".
+  command_kolvex_ = button(this, "CommandKolvex", "詳細設定...", 4200, 4320, 1335, 375);
+  connect(command_kolvex_, &QPushButton::clicked, this, [this] { show_kolvex_settings(); });
   loading_ = false;
 }
 
@@ -368,6 +374,27 @@ void Form2::load_step() {
   // the lathe part also puts absolute_default back to 1 on a lathe.
   settings_dialog_load_step(st_);
   lathe_own_controls(lathe);
+}
+
+void Form2::show_kolvex_settings() {
+  // A closed one is on its way out (it deletes itself from the event
+  // loop): a new one shows the record as it now is.
+  if (kolvex_settings_ && !kolvex_settings_->isVisible()) kolvex_settings_.clear();
+  if (!kolvex_settings_) {
+    kolvex_settings_ = new KolvexSettings(st_, this);
+    kolvex_settings_->load_step();
+  }
+  kolvex_settings_->show();
+  kolvex_settings_->raise();
+  kolvex_settings_->activateWindow();
+}
+
+void Form2::hideEvent(QHideEvent* e) {
+  // Unloading the settings dialog hides it before deleting it later; the
+  // sub-dialog goes at once with it (a minimised window is hidden by the
+  // window system, not by the program).
+  if (!e->spontaneous() && kolvex_settings_) kolvex_settings_->close();
+  QWidget::hideEvent(e);
 }
 
 void Form2::closeEvent(QCloseEvent* e) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -22,6 +23,8 @@ struct MainState;
 }
 
 namespace kolvex::qt {
+
+class KolvexSettings;
 
 // A colour swatch of the settings dialog: a filled box that reports clicks.
 class ColorSwatch : public QFrame {
@@ -47,9 +50,13 @@ class Form2 : public QWidget {
   // Shows the file filter of the record again (it learns extensions when
   // a file is opened while the dialog is open).
   void show_file_filter();
+  // "詳細設定...": creates the sub-dialog from the record if it is not
+  // open, shows it and brings it to the front.
+  void show_kolvex_settings();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   void build_color_frame();
@@ -89,7 +96,9 @@ class Form2 : public QWidget {
   std::array<QRadioButton*, 3> option1_{};  // time_format
   std::array<QPushButton*, 2> command1_{};  // browse: editor, transfer
   QPushButton* command2_ = nullptr;         // 閉じる
-  QComboBox* combo1_ = nullptr;             // dialect: 従来, 標準
+  QPushButton* command_kolvex_ = nullptr;   // 詳細設定...
+  QPointer<KolvexSettings> kolvex_settings_;
+  QComboBox* combo1_ = nullptr;  // dialect: 従来, 標準
 };
 
 // A program path as the editor and transfer commands read it: those are

@@ -1,0 +1,261 @@
+#include "ui/qt/dialogs/kolvex_settings.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <string>
+
+#include "common/number_text.h"
+#include "settings/settings_dialog_logic.h"
+#include "ui/main_state.h"
+#include "ui/qt/dialogs/dialog_look.h"
+
+namespace kolvex::qt {
+
+namespace {
+
+QString u8(const char* s) {
+  return QString::fromUtf8(s);
+}
+
+// As the settings dialog and the settings file show numbers.
+QString number_text(double v) {
+  return QString::fromStdString(format_general(v, 15));
+}
+
+QLabel* caption(const char* text, QWidget* buddy = nullptr) {
+  auto* l = new QLabel(u8(text));
+  if (buddy) l->setBuddy(buddy);
+  return l;
+}
+
+// A number box with its unit on the right.
+QWidget* with_unit(QLineEdit* box, const char* unit) {
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->addWidget(box);
+  h->addWidget(new QLabel(u8(unit)));
+  h->addStretch();
+  return w;
+}
+
+// A box for a number of the setting `key`, right-aligned like the numbers
+// of the settings dialog, wide enough for "-12345.678" and a digit more.
+QLineEdit* number_edit(const char* key) {
+  auto* box = new QLineEdit;
+  box->setObjectName(u8("Kolvex") + u8(key));
+  box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // The frame and the box's own margin of 2 pixels on either side, and a
+  // pixel for the cursor.
+  const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+  // Measured in the dialog's font, which the box takes once it is placed.
+  box->setFixedWidth(QFontMetrics(dialog_font()).horizontalAdvance(u8("-12345.6789")) + 2 * frame +
+                     2 * 2 + 1);
+  return box;
+}
+
+}  // namespace
+
+KolvexSettings::KolvexSettings(MainState& st, QWidget* owner)
+    : QWidget(owner, Qt::Dialog), st_(st) {
+  setObjectName(u8("KolvexSettings"));
+  setWindowTitle(u8("詳細設定"));
+  setFont(dialog_font());
+  // Closed, it is made afresh from the record the next time.
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  loading_ = true;
+  auto* right = new QVBoxLayout;
+  right->addWidget(build_checks_group());
+  right->addWidget(build_display_group());
+  right->addStretch();
+  auto* columns = new QHBoxLayout;
+  columns->addWidget(build_reading_group(), 0, Qt::AlignTop);
+  columns->addLayout(right);
+
+  auto* close = new QPushButton(u8("閉じる"));
+  close->setObjectName(u8("KolvexClose"));
+  // Enter in a number box must not close the dialog.
+  close->setAutoDefault(false);
+  connect(close, &QPushButton::clicked, this, [this] { this->close(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(close);
+
+  auto* top = new QVBoxLayout(this);
+  top->addLayout(columns);
+  top->addLayout(buttons);
+  // The layout's own size: nothing to stretch into.
+  top->setSizeConstraint(QLayout::SetFixedSize);
+  loading_ = false;
+}
+
+QLineEdit* KolvexSettings::number_box(const char* key, double& setting, bool magnitude) {
+  QLineEdit* box = number_edit(key);
+  connect(box, &QLineEdit::textChanged, this, [this, box, &setting, magnitude](const QString& t) {
+    if (loading_) return;
+    const auto v = typed_number(t.toStdString(), magnitude);
+    if (v) setting = *v;
+    mark(box, v.has_value());
+  });
+  loaders_.push_back([box, &setting] { box->setText(number_text(setting)); });
+  return box;
+}
+
+QLineEdit* KolvexSettings::optional_box(const char* key, std::optional<double>& setting) {
+  QLineEdit* box = number_edit(key);
+  // The settings file's rule: a key that is empty leaves its check off.
+  box->setPlaceholderText(u8("なし"));
+  connect(box, &QLineEdit::textChanged, this, [this, box, &setting](const QString& t) {
+    if (loading_) return;
+    if (t.trimmed().isEmpty()) {
+      setting.reset();
+      mark(box, true);
+      return;
+    }
+    const auto v = typed_number(t.toStdString(), false);
+    if (v) setting = *v;
+    mark(box, v.has_value());
+  });
+  loaders_.push_back(
+      [box, &setting] { box->setText(setting ? number_text(*setting) : QString()); });
+  return box;
+}
+
+QCheckBox* KolvexSettings::flag_box(const char* key, const char* text, bool& setting) {
+  auto* box = new QCheckBox(u8(text));
+  box->setObjectName(u8("Kolvex") + u8(key));
+  connect(box, &QCheckBox::toggled, this, [this, &setting](bool on) {
+    if (!loading_) setting = on;
+  });
+  loaders_.push_back([box, &setting] { box->setChecked(setting); });
+  return box;
+}
+
+void KolvexSettings::mark(QLineEdit* box, bool taken) {
+  // Text that was not taken shows red: the setting keeps its last value.
+  // A palette that sets nothing is the dialog's own again.
+  QPalette p;
+  if (!taken) p.setColor(QPalette::Text, Qt::red);
+  box->setPalette(p);
+}
+
+QWidget* KolvexSettings::build_reading_group() {
+  Settings& s = st_.settings;
+  auto* g = new QGroupBox(u8("標準の解釈"));
+  g->setObjectName(u8("KolvexGroupReading"));
+  auto* v = new QVBoxLayout(g);
+
+  auto* form = new QFormLayout;
+  arc_tolerance_ = number_box("ArcTolerance", s.arc_tolerance, true);
+  peck_retract_ = number_box("PeckRetract", s.peck_retract, true);
+  form->addRow(caption("円弧の許容誤差", arc_tolerance_), with_unit(arc_tolerance_, "mm"));
+  form->addRow(caption("G73/G83 の戻り量", peck_retract_), with_unit(peck_retract_, "mm"));
+  v->addLayout(form);
+
+  // One table of machine coordinates: the G30 point and the work zeros.
+  auto* grid = new QGridLayout;
+  grid->addWidget(caption("(mm)"), 0, 0);
+  for (int a = 0; a < 3; ++a)
+    grid->addWidget(caption(std::string(1, "XYZ"[a]).c_str()), 0, a + 1, Qt::AlignHCenter);
+  auto row_of_boxes = [&](int row, const std::string& prefix, const std::string& title,
+                          std::array<double, 3>& values, std::array<QLineEdit*, 3>& boxes) {
+    QLabel* l = caption(title.c_str());
+    grid->addWidget(l, row, 0);
+    for (std::size_t a = 0; a < 3; ++a) {
+      const std::string key = prefix + "XYZ"[a];
+      boxes[a] = number_box(key.c_str(), values[a], false);
+      boxes[a]->setAccessibleName(QString::fromStdString(title + " " + "XYZ"[a]));
+      grid->addWidget(boxes[a], row, static_cast<int>(a) + 1);
+    }
+    l->setBuddy(boxes[0]);
+  };
+  row_of_boxes(1, "Ref2", "第2リファレンス点", s.second_reference_point, ref2_);
+  auto* offsets = caption("ワーク座標系 (機械座標)");
+  grid->addWidget(offsets, 2, 0, 1, 4);
+  for (std::size_t k = 0; k < 6; ++k) {
+    const std::string code = "G" + std::to_string(54 + k);
+    row_of_boxes(static_cast<int>(k) + 3, code, code, s.work_offsets[k], work_offsets_[k]);
+  }
+  v->addLayout(grid);
+  return g;
+}
+
+QWidget* KolvexSettings::build_checks_group() {
+  Settings& s = st_.settings;
+  auto* g = new QGroupBox(u8("チェック"));
+  g->setObjectName(u8("KolvexGroupChecks"));
+  auto* grid = new QGridLayout(g);
+  grid->addWidget(caption("ストローク範囲"), 0, 0);
+  grid->addWidget(caption("最小"), 0, 1, Qt::AlignHCenter);
+  grid->addWidget(caption("最大"), 0, 2, Qt::AlignHCenter);
+  for (std::size_t a = 0; a < 3; ++a) {
+    const std::string axis(1, "XYZ"[a]);
+    travel_min_[a] = optional_box(("Travel" + axis + "Min").c_str(), s.travel_min[a]);
+    travel_max_[a] = optional_box(("Travel" + axis + "Max").c_str(), s.travel_max[a]);
+    travel_min_[a]->setAccessibleName(QString::fromStdString("ストローク範囲 " + axis + " 最小"));
+    travel_max_[a]->setAccessibleName(QString::fromStdString("ストローク範囲 " + axis + " 最大"));
+    const int row = static_cast<int>(a) + 1;
+    grid->addWidget(caption(axis.c_str(), travel_min_[a]), row, 0, Qt::AlignRight);
+    grid->addWidget(travel_min_[a], row, 1);
+    grid->addWidget(travel_max_[a], row, 2);
+  }
+  safe_height_ = optional_box("SafeHeight", s.safe_height);
+  grid->addWidget(caption("安全高さ (Z)", safe_height_), 4, 0);
+  grid->addWidget(safe_height_, 4, 1);
+  // What the position display shows; an empty box checks nothing.
+  auto* note = caption("mm、旋盤の X は半径値\n空欄はチェックしません");
+  note->setObjectName(u8("KolvexChecksNote"));
+  grid->addWidget(note, 5, 0, 1, 3);
+  return g;
+}
+
+QWidget* KolvexSettings::build_display_group() {
+  Settings& s = st_.settings;
+  auto* g = new QGroupBox(u8("表示"));
+  g->setObjectName(u8("KolvexGroupDisplay"));
+  auto* v = new QVBoxLayout(g);
+  // The main window's menu words these two so.
+  reload_ = flag_box("Reload", "保存されたら再描画", s.reload_on_change);
+  fit_on_open_ = flag_box("FitOnOpen", "開いたらフィット", s.fit_on_open);
+  live_slider_ = flag_box("LiveSlider", "スライダーに追従して描く", s.live_slider);
+  v->addWidget(reload_);
+  v->addWidget(fit_on_open_);
+  v->addWidget(live_slider_);
+  geometry_cache_ = number_box("GeometryCacheMB", s.geometry_cache_mb, true);
+  auto* form = new QFormLayout;
+  form->addRow(caption("形状キャッシュ", geometry_cache_), with_unit(geometry_cache_, "MB"));
+  v->addLayout(form);
+  return g;
+}
+
+void KolvexSettings::load_step() {
+  loading_ = true;
+  for (auto& load : loaders_) load();
+  loading_ = false;
+  for (QLineEdit* box : findChildren<QLineEdit*>()) mark(box, true);
+}
+
+void KolvexSettings::show_flags() {
+  loading_ = true;
+  reload_->setChecked(st_.settings.reload_on_change);
+  fit_on_open_->setChecked(st_.settings.fit_on_open);
+  loading_ = false;
+}
+
+bool KolvexSettings::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) show_flags();
+  return QWidget::event(e);
+}
+
+}  // namespace kolvex::qt
