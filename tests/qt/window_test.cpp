@@ -516,6 +516,31 @@ TEST(DrawQueueExpanders, ArcsComputedAheadDrawThePixelsOfThePlainPath) {
     }
 }
 
+TEST(DrawQueueRuns, WhatWasDrawnIsToldWithoutHoldingTheDrawingThread) {
+  // The canvas asks every frame what to repaint without stopping the
+  // drawing: lines drawn by the thread, and those finish() draws itself,
+  // must all be told, each once.
+  const QSize size(300, 200);
+  for (int bands : {1, 2}) {
+    qt::DrawQueue q([&size] { return size; }, bands, 0);
+    q.clear(0);
+    for (int i = 0; i < 40000; ++i) q.line(300 + i % 100, 600, 1500, 900 + i % 7, 0xFFFFFF);
+    q.hand_over();
+    q.line(3000, 2400, 3300, 2700, 0xFFFFFF);  // left open: finish() draws it
+    q.finish();
+    bool waiting = true;
+    const std::optional<QRectF> told = q.take_told_dirty(waiting);
+    ASSERT_TRUE(told) << bands;
+    EXPECT_FALSE(waiting);
+    EXPECT_LE(told->left(), 20.0);
+    EXPECT_LE(told->top(), 40.0);
+    EXPECT_GE(told->right(), 220.0);
+    EXPECT_GE(told->bottom(), 180.0);
+    EXPECT_FALSE(q.take_told_dirty(waiting)) << "told twice";
+    EXPECT_FALSE(q.take_dirty());
+  }
+}
+
 TEST(DrawQueueRuns, ARepaintInTheMiddleOfARunLeavesItsPixels) {
   // Chains of connected lines much shorter than a pixel merge into runs,
   // whose vertices depend on every segment since the run began. A repaint

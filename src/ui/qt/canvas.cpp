@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QRegion>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -64,17 +65,19 @@ void Canvas::rect(double x1, double y1, double x2, double y2, Color c) {
 
 void Canvas::flush() {
   queue_.hand_over();
-  // Lines still waiting for the drawing thread get a repaint of their own.
-  repaint_armed_ = queue_.pause();
+  // The drawing thread goes on: only the repaint itself waits for a
+  // consistent image. Lines still waiting get a repaint of their own.
+  bool waiting = false;
+  const std::optional<QRectF> d = queue_.take_told_dirty(waiting);
+  repaint_armed_ = waiting;
   if (repaint_armed_) repaint_timer_.start();
-  if (const std::optional<QRectF> d = queue_.take_dirty()) {
+  if (d) {
     const int m = 3 + 2;  // the widest pen and a pixel of rounding
     update(QRect(QPoint(static_cast<int>(std::floor(d->left())) - m,
                         static_cast<int>(std::floor(d->top())) - m),
                  QPoint(static_cast<int>(std::ceil(d->right())) + m,
                         static_cast<int>(std::ceil(d->bottom())) + m)));
   }
-  queue_.resume();
 }
 
 void Canvas::show_drawn() {
@@ -139,7 +142,11 @@ void Canvas::paintEvent(QPaintEvent* e) {
   const QImage& image = queue_.shown_image();
   QPainter p(this);
   const QRect r = e->rect();
-  p.fillRect(r, qcolor_of(back_));
+  // The image covers the widget once it has been drawn in: the background
+  // is filled only where it does not (filling under it too cost a pass
+  // over every pixel of each repaint).
+  const QRegion uncovered = QRegion(r).subtracted(QRegion(image.rect()));
+  for (const QRect& u : uncovered) p.fillRect(u, qcolor_of(back_));
   p.drawImage(r.topLeft(), image, r);
   p.setRenderHint(QPainter::Antialiasing, false);
   auto draw_clipped = [&](double x1, double y1, double x2, double y2) {

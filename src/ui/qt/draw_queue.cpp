@@ -205,11 +205,43 @@ const QImage& DrawQueue::shown_image() {
   return image_;
 }
 
-std::optional<QRectF> DrawQueue::take_dirty() {
-  if (dirty_x1_ < dirty_x0_) return std::nullopt;
-  const QRectF r(QPointF(dirty_x0_, dirty_y0_), QPointF(dirty_x1_, dirty_y1_));
+void DrawQueue::tell_dirty() {
+  if (dirty_x1_ < dirty_x0_) return;
+  if (told_x1_ < told_x0_) {
+    told_x0_ = dirty_x0_;
+    told_y0_ = dirty_y0_;
+    told_x1_ = dirty_x1_;
+    told_y1_ = dirty_y1_;
+  } else {
+    told_x0_ = std::min(told_x0_, dirty_x0_);
+    told_y0_ = std::min(told_y0_, dirty_y0_);
+    told_x1_ = std::max(told_x1_, dirty_x1_);
+    told_y1_ = std::max(told_y1_, dirty_y1_);
+  }
   dirty_x0_ = 1;
   dirty_x1_ = 0;
+}
+
+std::optional<QRectF> DrawQueue::take_dirty() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tell_dirty();  // this thread owns what the drawing thread drew last
+  if (told_x1_ < told_x0_) return std::nullopt;
+  const QRectF r(QPointF(told_x0_, told_y0_), QPointF(told_x1_, told_y1_));
+  told_x0_ = 1;
+  told_x1_ = 0;
+  return r;
+}
+
+std::optional<QRectF> DrawQueue::take_told_dirty(bool& waiting) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // An idle drawing thread left its last rectangle to this thread (the
+  // lines drawn by finish() too).
+  if (!drawing_) tell_dirty();
+  waiting = drawing_ || !queue_.empty();
+  if (told_x1_ < told_x0_) return std::nullopt;
+  const QRectF r(QPointF(told_x0_, told_y0_), QPointF(told_x1_, told_y1_));
+  told_x0_ = 1;
+  told_x1_ = 0;
   return r;
 }
 
@@ -223,6 +255,9 @@ void DrawQueue::clear(Color back) {
   image_.fill(qcolor_of(back_));
   dirty_x0_ = 1;
   dirty_x1_ = 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  told_x0_ = 1;
+  told_x1_ = 0;
 }
 
 // --- the drawing thread -------------------------------------------------------------
@@ -343,6 +378,7 @@ void DrawQueue::drawing_thread() {
     release_expansion(batch);
     batch.clear();
     lock.lock();
+    tell_dirty();
     spare_.push_back(std::move(batch));
     // The next batch follows at once. The thread stops (drawing_ false)
     // only once the band threads have drawn everything; while nobody waits

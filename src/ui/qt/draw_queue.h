@@ -112,6 +112,11 @@ class DrawQueue {
   // With the thread idle or paused: what was drawn since the last call, in
   // pixels; nothing when nothing was.
   std::optional<QRectF> take_dirty();
+  // At any time, without holding the drawing thread: what was drawn since
+  // the last call as far as the drawing thread has told (it tells after
+  // each batch), and whether lines are still waiting to be drawn. What a
+  // batch in progress draws comes with a later call.
+  std::optional<QRectF> take_told_dirty(bool& waiting);
   // Everything drawn is dropped and the image filled with the background.
   void clear(Color back);
 
@@ -257,6 +262,9 @@ class DrawQueue {
   // dirty_x1_ < dirty_x0_); kept as plain numbers because it grows by every
   // chord of every arc.
   double dirty_x0_ = 1, dirty_y0_ = 1, dirty_x1_ = 0, dirty_y1_ = 0;
+  // The same as told to the user-interface thread (guarded by mutex_).
+  double told_x0_ = 1, told_y0_ = 1, told_x1_ = 0, told_y1_ = 0;
+  void tell_dirty();  // with mutex_ held, by whoever owns dirty_*
   // Connected solid segments not yet drawn, drawn as one polyline: an arc
   // arrives as hundreds of chords, many shorter than a pixel, and one call
   // per chord would cost more than the run that computes them. A point
