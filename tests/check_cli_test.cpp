@@ -154,8 +154,8 @@ TEST(CheckCli, JsonDocumentsSayWhatTheTextSays) {
 }
 
 TEST(CheckCli, ReportKeepsItsLinesAndAddsToolsAndFindings) {
-  const std::string file =
-      test::write_file("report.nc", "T1M06\nG01X10.F100\nT2M06\nG00X0\nG02X20.Y0R4.F100\nM30\n");
+  const std::string file = test::write_file(
+      "report.nc", "T1M06\nG01X10.F100\nT2M06\nG00X0\nG02X20.Y0R4.F100\nG04P3000\nM30\n");
   const Out r = cli({"--report", "--ini", ini(), file});
   EXPECT_EQ(r.status, 0);
   const auto l = lines_of(r.out);
@@ -165,9 +165,11 @@ TEST(CheckCli, ReportKeepsItsLinesAndAddsToolsAndFindings) {
   const std::vector<std::string> tail(l.begin() + 9, l.end());
   const std::vector<std::string> want = {
       "tools:",
-      "  tool     blocks  feed length (mm)  feed time (min)  rapid time (min)",
-      "  T01           2            10.000            0.100             0.000",
-      "  T02           3            12.566            0.126             0.000",
+      // A tool change counts to the tool it brings, a dwell to the tool in
+      // use (5 s a change by default, G04 P in ms).
+      "  tool     blocks  feed length (mm)  feed time (min)  rapid time (min)  other time (min)",
+      "  T01           2            10.000            0.100             0.000             0.083",
+      "  T02           4            12.566            0.126             0.000             0.133",
       "findings: エラー 1, 警告 0, 情報 0",
       file + ":5: エラー: Address Error! [arc-radius]",
   };
@@ -176,8 +178,14 @@ TEST(CheckCli, ReportKeepsItsLinesAndAddsToolsAndFindings) {
   const Out j = cli({"--report", "--ini", ini(), "--json", file});
   EXPECT_EQ(j.status, 0);
   const json doc = json::parse(j.out);
-  EXPECT_EQ(doc["blocks_read"], 6);
+  EXPECT_EQ(doc["blocks_read"], 7);
   EXPECT_EQ(doc["findings"][0]["code"], "arc-radius");
+  // The rows add up to the machining time.
+  double sum = 0;
+  for (const json& t : doc["tools"])
+    sum += t["feed_time_min"].get<double>() + t["rapid_time_min"].get<double>() +
+           t["other_time_min"].get<double>();
+  EXPECT_NEAR(sum, doc["machining_time_min"].get<double>(), 1e-12);
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ std::string dump(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// The row of the blocks before the first T only when it moved or waited.
+bool shown_row(const ToolUse& t) {
+  return t.selected || t.feed_length != 0 || t.feed_time != 0 || t.rapid_time != 0 ||
+         t.other_time != 0;
+}
+
 }  // namespace
 
 void write_report_tail(std::ostream& out, const std::string& file_name, const MainState& st) {
@@ -47,14 +53,15 @@ void write_report_tail(std::ostream& out, const std::string& file_name, const Ma
   const std::string file = printable(file_name);
   const bool lathe = st.settings.lathe_mode != 0;
   out << "tools:\n";
-  out << "  tool     blocks  feed length (mm)  feed time (min)  rapid time (min)\n";
+  out << "  tool     blocks  feed length (mm)  feed time (min)  rapid time (min)  other time "
+         "(min)\n";
   for (const ToolUse& t : st.stats.tools) {
-    // The row of the blocks before the first T only when it moved.
-    if (!t.selected && t.feed_length == 0 && t.feed_time == 0 && t.rapid_time == 0) continue;
-    char row[160];
-    std::snprintf(row, sizeof row, "  %-6s %8lld  %16s  %15s  %16s\n", tool_name(t, lathe).c_str(),
-                  t.blocks, format_fixed(t.feed_length, 3).c_str(),
-                  format_fixed(t.feed_time, 3).c_str(), format_fixed(t.rapid_time, 3).c_str());
+    if (!shown_row(t)) continue;
+    char row[200];
+    std::snprintf(row, sizeof row, "  %-6s %8lld  %16s  %15s  %16s  %16s\n",
+                  tool_name(t, lathe).c_str(), t.blocks, format_fixed(t.feed_length, 3).c_str(),
+                  format_fixed(t.feed_time, 3).c_str(), format_fixed(t.rapid_time, 3).c_str(),
+                  format_fixed(t.other_time, 3).c_str());
     out << row;
   }
   const Findings& f = st.findings;
@@ -97,12 +104,13 @@ std::string report_json(const std::string& file, const MainState& st) {
         {"X", s.start_pos[0] / 1000}, {"Y", s.start_pos[1] / 1000}, {"Z", s.start_pos[2] / 1000}};
   json tools = json::array();
   for (const ToolUse& t : st.stats.tools) {
-    if (!t.selected && t.feed_length == 0 && t.feed_time == 0 && t.rapid_time == 0) continue;
+    if (!shown_row(t)) continue;
     json row = {{"tool", t.selected ? json(t.tool) : json(nullptr)},
                 {"blocks", t.blocks},
                 {"feed_length_mm", t.feed_length},
                 {"feed_time_min", t.feed_time},
-                {"rapid_time_min", t.rapid_time}};
+                {"rapid_time_min", t.rapid_time},
+                {"other_time_min", t.other_time}};
     tools.push_back(row);
   }
   j["tools"] = tools;

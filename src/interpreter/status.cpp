@@ -23,11 +23,16 @@ ToolUse* tool_in_use(MainState& st) {
 }  // namespace
 
 void charge_tool_change(MainState& st) {
-  st.interp.machining_time += st.settings.tool_change_time / 60;
+  const double minutes = st.settings.tool_change_time / 60;
+  st.interp.machining_time += minutes;
+  // The block's T has already chosen the row: the change is the new tool's.
+  tool_in_use(st)->other_time += minutes;
 }
 
 void charge_dwell(MainState& st, double v) {
-  st.interp.machining_time += v / 1000 / 60;
+  const double minutes = v / 1000 / 60;
+  st.interp.machining_time += minutes;
+  tool_in_use(st)->other_time += minutes;
 }
 
 namespace {

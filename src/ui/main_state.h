@@ -44,6 +44,7 @@ struct ToolUse {
   double feed_length = 0;  // mm
   double feed_time = 0;    // minutes
   double rapid_time = 0;   // minutes
+  double other_time = 0;   // minutes: tool changes (to this tool) and dwells
 };
 
 // What a run observed beyond the state record, for the report.
