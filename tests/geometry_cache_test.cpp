@@ -355,11 +355,24 @@ const CallsCase call_cases[] = {
        s.message("Address Error!");
        s.pen({LineStyle::dot, std::numeric_limits<int>::min(), 1});
      }},
-    {"enough to fill chunks: records and a message's text across their ends",
+    {"enough to fill chunks: records, call frames and a message's text across their ends",
      [](PathSink& s) {
+       CallFrame frames[2] = {{5, 9, 1, 2}, {100, 300, 1, 1e9}};
        for (int i = 0; i < 70000; ++i) {
-         s.block({static_cast<std::size_t>(i) * 24});
+         frames[1].repetition = i / 3 + 0.5;  // new frames every third block
+         if (i % 2)
+           s.block({static_cast<std::size_t>(i) * 24, frames, 2});
+         else
+           s.block({static_cast<std::size_t>(i) * 24});
          s.line({i * 0.1, 1.0 / (i + 1), i * 1000.0}, {i * 0.1 + 0.05, 2.0 / (i + 1), -i * 1000.0});
+       }
+       // Deep calls whose frames change at every block: nearly every record
+       // a frame, so chunks end between the frames of a block.
+       std::vector<CallFrame> deep(40);
+       for (int i = 0; i < 8000; ++i) {
+         for (std::size_t k = 0; k < deep.size(); ++k)
+           deep[k] = {k * 1000, k * 1000 + 7, static_cast<double>(i), 1e4};
+         s.block({static_cast<std::size_t>(i) * 30, deep.data(), deep.size()});
        }
        s.message(std::string(2500000, 'x') + "end");
        for (int i = 0; i < 40000; ++i) {
