@@ -16,7 +16,7 @@
 // ended stores only the elements of its end that change, an arc leaves out
 // the values it shares with the points around it (its radius from the
 // centre's distance, its reach, a full circle's end angle), a pen that
-// does not change is not stored again. Some 14 bytes a block of the
+// does not change is not stored again. Some 13.4 bytes a block of the
 // generated benchmark programs. It is bounded: once it would grow past the
 // limit it is dropped, and view changes run the file as without it.
 #pragma once
