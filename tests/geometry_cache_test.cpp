@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,244 @@ TEST(GeometryCache, TheAddressErrorIsShownAtEveryReplay) {
   EXPECT_EQ(s.h.ui.messages, std::vector<std::string>(4, "Address Error!"));
 }
 
+// The recording keeps integers of the drawing as differences and the rest
+// whole: whatever a sink gets comes back from the recording bit for bit,
+// the same calls in the same order.
+class CallLog : public PathSink {
+ public:
+  std::vector<std::string> calls;
+  void begin_run() override {}
+  void end_run() override {}
+  void block(const BlockPlace& p) override {
+    std::string c = "b" + bytes(p.offset) + bytes(p.call_depth);
+    for (std::size_t i = 0; i < p.call_depth; ++i) c += bytes(p.calls[i]);
+    calls.push_back(c);
+  }
+  // The same pen again changes nothing, and a recording does not keep it.
+  void pen(const Pen& p) override {
+    const std::string c = "p" + bytes(p.style) + bytes(p.width) + bytes(p.colour);
+    if (c != last_pen_) calls.push_back(c);
+    last_pen_ = c;
+  }
+  void line(const Triple& a, const Triple& b) override {
+    calls.push_back("l" + bytes(a) + bytes(b));
+  }
+  void arc(const ArcMove& m) override {
+    calls.push_back("a" + bytes(m.centre) + bytes(m.radius) + bytes(m.end_radius) +
+                    bytes(m.cos_axes) + bytes(m.sin_axes) + bytes(m.from) + bytes(m.to) +
+                    bytes(m.chords) + bytes(m.first) + bytes(m.lead) + bytes(m.reach));
+  }
+  void dwell(double v) override { calls.push_back("d" + bytes(v)); }
+  void tool_change(double v) override { calls.push_back("t" + bytes(v)); }
+  void message(std::string_view text) override { calls.push_back("m" + std::string(text)); }
+
+ private:
+  std::string last_pen_;
+  template <class T>
+  static std::string bytes(const T& v) {
+    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+};
+
+constexpr double two53 = 9007199254740992.0;
+const double nan_payload = [] {
+  std::uint64_t bits = 0x7FF8'0000'DEAD'BEEFull;
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}();
+
+ArcMove plain_arc(const Triple& first) {
+  ArcMove m;
+  m.first = first;
+  m.centre = {first[0] + 10000, first[1], first[2]};
+  m.radius = m.end_radius = m.reach = 10000;
+  m.from = PI;
+  m.to = 1.5 * PI;
+  m.chords = 90;
+  return m;
+}
+
+struct CallsCase {
+  const char* name;
+  std::function<void(PathSink&)> calls;
+};
+
+const CallsCase call_cases[] = {
+    {"-0 and 0, a line on from the last end and one from elsewhere",
+     [](PathSink& s) {
+       s.block({0});
+       s.line({-0.0, 0, -0.0}, {0, -0.0, 0});
+       s.line({0, -0.0, 0}, {-0.0, -0.0, -0.0});
+       s.line({0, 0, 0}, {5, -0.0, 0});
+       s.line({5, 0, 0}, {0, 0, 0});
+     }},
+    {"values no integer holds: fractions, the largest and smallest, past 2^53",
+     [](PathSink& s) {
+       const double lim = std::numeric_limits<double>::max();
+       const double tiny = std::numeric_limits<double>::denorm_min();
+       s.line({0.5, 1e-300, -2.5}, {1234.25, 3.0000000000000004, 1.0 / 3});
+       s.line({1234.25, 3.0000000000000004, 1.0 / 3}, {lim, -lim, tiny});
+       s.line({two53, -two53, two53 + 2}, {-two53, two53, -two53 - 2});
+       s.line({-two53, two53, 0}, {two53 * 128, 1e300, -1e300});
+       s.line({two53 - 1, 1 - two53, 4503599627370495.5}, {1 - two53, two53 - 1, 17});
+       s.line({1 - two53, two53 - 1, 17}, {1 - two53, two53 - 1, 17});
+     }},
+    {"not finite: NaNs and infinities",
+     [](PathSink& s) {
+       const double inf = std::numeric_limits<double>::infinity();
+       const double nan = std::numeric_limits<double>::quiet_NaN();
+       s.line({nan, -nan, nan_payload}, {inf, -inf, nan});
+       s.line({inf, -inf, nan}, {1, 2, 3});
+       ArcMove m = plain_arc({nan, 0, inf});
+       m.radius = m.end_radius = nan;
+       m.from = -inf;
+       m.to = nan_payload;
+       m.reach = inf;
+       s.arc(m);
+       s.dwell(nan);
+       s.tool_change(-inf);
+     }},
+    {"arcs: a helix, a spiral, a reach of its own, a vertical arc",
+     [](PathSink& s) {
+       s.line({0, 0, 0}, {20000, 0, -1000});
+       ArcMove helix = plain_arc({20000, 0, -1000});
+       helix.lead = {0, 0, -2500};
+       s.arc(helix);
+       ArcMove spiral = plain_arc({20000, 0, -3500});
+       spiral.end_radius = 12345.678;
+       spiral.reach = 12345.678;
+       spiral.lead = {0.25, -0.0, 7};
+       s.arc(spiral);
+       ArcMove vertical = plain_arc({1, 2, 3});
+       vertical.cos_axes = axis_x | axis_y;
+       vertical.sin_axes = axis_z;
+       vertical.reach = 1.5 * vertical.radius;
+       s.arc(vertical);
+       ArcMove odd = plain_arc({4, 5, 6});
+       odd.cos_axes = 0x80;
+       odd.sin_axes = 0x09;
+       odd.reach = 0.125;
+       odd.chords = std::numeric_limits<int>::min();
+       s.arc(odd);
+       odd.cos_axes = 0;
+       odd.sin_axes = 0;
+       odd.chords = std::numeric_limits<int>::max();
+       s.arc(odd);
+     }},
+    {"circles: from the last end, from elsewhere, radius from either point",
+     [](PathSink& s) {
+       s.line({0, 0, 0}, {10000, 0, 0});
+       ArcMove on = plain_arc({10000, 0, 0});  // from the last end
+       on.centre = {0, 0, 0};
+       on.from = 0;
+       on.to = 2 * PI;
+       s.arc(on);
+       ArcMove elsewhere = plain_arc({-3000, 4000, 0});
+       elsewhere.centre = {0, 0, 0};
+       elsewhere.radius = elsewhere.end_radius = elsewhere.reach = 5000;
+       elsewhere.from = 2.214297435588181;
+       elsewhere.to = elsewhere.from + 2 * PI;
+       s.arc(elsewhere);
+       // A clockwise arc: first is its end, the radius from its start.
+       s.line({0, 0, 0}, {3000, 0, 0});
+       ArcMove cw = plain_arc({0, 3000, 0});
+       cw.centre = {0.5, 0.25, 0};
+       cw.radius = cw.end_radius = cw.reach = std::hypot(2999.5, -0.25);
+       s.arc(cw);
+       s.line({0, 3000, 0}, {7, 7, 7});
+       ArcMove by_hypot = plain_arc({7, 7, 7});
+       by_hypot.centre = {1e154, 3, 7};
+       by_hypot.radius = by_hypot.end_radius = by_hypot.reach = std::hypot(7 - 1e154, 4.0);
+       s.arc(by_hypot);
+     }},
+    {"blocks: near and far offsets, backwards, call frames that change and stay",
+     [](PathSink& s) {
+       const CallFrame outer{10, 200, 1, 3};
+       CallFrame frames[3] = {outer, {40, 500, 2.5, two53 * 4}, {70, 0, -0.0, 1e300}};
+       s.block({0});
+       s.block({63});
+       s.block({64});
+       s.block({10});
+       s.block({std::numeric_limits<std::size_t>::max()});
+       s.block({3});
+       s.block({500, frames, 3});
+       s.block({520, frames, 3});
+       s.block({530, frames, 1});
+       frames[0].repetition = 2;
+       s.block({510, frames, 1});
+       s.block({90});
+       s.block({520, frames, 1});
+       frames[0].call_offset = std::numeric_limits<std::size_t>::max();
+       s.block({0, frames, 2});
+     }},
+    {"pens, dwells, tools and messages",
+     [](PathSink& s) {
+       s.pen({LineStyle::dot, 1, 65535});
+       s.pen({LineStyle::dot, 1, 65535});
+       s.pen({LineStyle::solid, -7, 0xFFFFFFFF});
+       s.dwell(100);
+       s.dwell(0.5);
+       s.dwell(-0.0);
+       s.tool_change(3);
+       s.tool_change(two53 * 2);
+       s.message("");
+       s.message("Address Error!");
+       s.pen({LineStyle::dot, std::numeric_limits<int>::min(), 1});
+     }},
+    {"enough to fill chunks: records, call frames and a message's text across their ends",
+     [](PathSink& s) {
+       CallFrame frames[2] = {{5, 9, 1, 2}, {100, 300, 1, 1e9}};
+       for (int i = 0; i < 70000; ++i) {
+         frames[1].repetition = i / 3 + 0.5;  // new frames every third block
+         if (i % 2)
+           s.block({static_cast<std::size_t>(i) * 24, frames, 2});
+         else
+           s.block({static_cast<std::size_t>(i) * 24});
+         s.line({i * 0.1, 1.0 / (i + 1), i * 1000.0}, {i * 0.1 + 0.05, 2.0 / (i + 1), -i * 1000.0});
+       }
+       // Deep calls whose frames change at every block: nearly every record
+       // a frame, so chunks end between the frames of a block.
+       std::vector<CallFrame> deep(40);
+       for (int i = 0; i < 8000; ++i) {
+         for (std::size_t k = 0; k < deep.size(); ++k)
+           deep[k] = {k * 1000, k * 1000 + 7, static_cast<double>(i), 1e4};
+         s.block({static_cast<std::size_t>(i) * 30, deep.data(), deep.size()});
+       }
+       s.message(std::string(2500000, 'x') + "end");
+       for (int i = 0; i < 40000; ++i) {
+         ArcMove m = plain_arc({i * 0.3, i * -0.7, 1});
+         m.from = i * 1e-3;
+         m.to = m.from + 1 + i * 1e-9;
+         s.arc(m);
+       }
+     }},
+};
+
+TEST(GeometryCache, WhatASinkGetsComesBackBitForBit) {
+  for (const CallsCase& c : call_cases) {
+    SCOPED_TRACE(c.name);
+    Harness h("");
+    h.set_file("G00X0\n");
+    h.st.geometry.enabled = true;
+    h.st.run.redraw_mode = true;
+    CallLog given, played;
+    PathSink& sink = h.st.geometry.record(h.st, given);
+    ASSERT_NE(&sink, &given);
+    sink.begin_run();
+    c.calls(sink);
+    sink.end_run();
+    h.st.geometry.after_run(h.st, false, true, "");
+    ASSERT_TRUE(h.st.geometry.holds(h.st));
+    auto playback = h.st.geometry.playback();
+    ASSERT_TRUE(playback);
+    EXPECT_TRUE(playback->play(played, std::chrono::steady_clock::time_point::max()));
+    ASSERT_EQ(played.calls.size(), given.calls.size());
+    for (std::size_t i = 0; i < given.calls.size(); ++i)
+      ASSERT_EQ(played.calls[i], given.calls[i]) << "call " << i;
+  }
+}
+
 // Whatever a run reads that is not the view makes the next redraw a run.
 struct Change {
   const char* name;
@@ -220,19 +460,20 @@ TEST(GeometryCache, AChangeOfFileOrSettingsRunsTheFileAgain) {
 }
 
 TEST(GeometryCache, ARecordingPastTheLimitIsDroppedAndViewChangesRun) {
-  // 27 bytes a move: 45,000 moves need more than 1 MB, from a file of
-  // half a megabyte (small enough to be recorded at all).
+  // Coordinates of a ten-thousandth of a millimetre are no integers of
+  // the drawing: 18 bytes a move, so 60,000 moves need more than 1 MB,
+  // from a file of 0.9 MB (small enough to be recorded at all).
   std::string program = "G90G00X0Y0\nG01F100\n";
-  for (int i = 0; i < 45000; ++i)
-    program += "X" + std::to_string(i % 100) + ".Y" + std::to_string(i) + ".\n";
-  ASSERT_LT(program.size() * 3 / 2, std::size_t{1} << 20);  // so it is recorded, then dropped
+  for (int i = 0; i < 60000; ++i)
+    program += "X" + std::to_string(i % 10) + ".0005Y" + std::to_string(i % 7) + ".0005\n";
+  ASSERT_LT(program.size() * 3 / 4, std::size_t{1} << 20);  // so it is recorded, then dropped
   Side s("[Kolvex]\nGeometryCacheMB=1\n", true, false);
   EXPECT_EQ(s.h.st.settings.geometry_cache_mb, 1);
   s.open(write_file("big.nc", program));
   EXPECT_EQ(s.h.st.geometry.bytes(), 0u);
   command17_click(s.h.st);
   EXPECT_EQ(s.h.st.geometry.replays(), 0u);
-  EXPECT_EQ(s.h.st.stats.blocks_read, 45002);
+  EXPECT_EQ(s.h.st.stats.blocks_read, 60002);
 
   Side roomy("[Kolvex]\nGeometryCacheMB=8\n", true, false);
   roomy.open(write_file("big2.nc", program));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -19,22 +20,160 @@ constexpr Ctl run_labels[] = {Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::Label4
                               Ctl::Label6, Ctl::Label7, Ctl::Label8, Ctl::Label9, Ctl::Label10};
 constexpr Ctl run_checks[] = {Ctl::Check2, Ctl::Check3, Ctl::Check4, Ctl::Check5};
 
+// A record starts with a tag byte. Coordinates go through per-axis
+// registers (see put_point): a point's header has bit i set when element i
+// differs from the point it is written against, and bit i + 3 when that
+// element is kept as its eight bytes rather than as the difference of
+// integers from the axis's register.
 enum Tag : unsigned char {
-  tag_block,             // offset delta, no calls
-  tag_block_calls,       // offset delta, depth, frames
-  tag_block_same_calls,  // offset delta, the calls of the last block with calls
+  tag_line_on = 0x00,  // + the end's header (from: the last point)
+  tag_line = 0x40,     // + the start's header against the last point, then the end's header byte
+  tag_block_calls = 0x80,  // offset delta, depth, frames
+  tag_block_same_calls,    // offset delta, the calls of the last block with calls
+  tag_block,               // offset delta, no calls
   tag_pen,
-  tag_line,       // from, to
-  tag_line_on,    // to; from is the last line's end
-  tag_circle,     // a circle's fields, first point
-  tag_circle_on,  // the same, first point the last line's end
-  tag_arc,        // every field
+  tag_arc,  // flags, axes, first point, centre, what the flags leave
   tag_dwell,
   tag_tool,
   tag_message,
+  tag_block_near = 0xC0,  // + an offset delta of 0 to 63, no calls
 };
 
+// The arc's flags: how the values that are often predictable are kept.
+enum : unsigned {
+  arc_radius_mask = 3,    // 0 a number, else the distance in the plane of the
+  arc_radius_first = 1,   // centre from `first` (sqrt of the squares),
+  arc_radius_before = 2,  // from the last point before the arc (the same),
+  arc_radius_hypot = 3,   // from `first` (hypot)
+  arc_reach_shift = 2,    // 0 a number, 1 the radius, 2 1.5 radius, 3 end_radius
+  arc_end_radius = 16,    // end_radius differs from the radius: a number
+  arc_lead = 32,          // a lead: a header byte, then its elements
+  arc_full = 64,          // to is from + 2 pi
+};
+
+// Enough for any record but a message's text (an arc with every value
+// kept whole takes 140 bytes): a record never straddles two chunks.
+constexpr std::size_t max_record = 160;
+
+// An arc's axes byte: cos_axes | sin_axes << 3, or this and the two sets
+// in a byte each.
+constexpr unsigned char axes_whole = 0xFF;
+
 constexpr std::size_t chunk_bytes = std::size_t{1} << 20;
+
+bool same_bits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::uint64_t zigzag(std::int64_t v) {
+  return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+std::int64_t unzigzag(std::uint64_t z) {
+  return static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1);
+}
+
+unsigned char* put_varint(unsigned char* p, std::uint64_t v) {
+  while (v >= 0x80) {
+    *p++ = static_cast<unsigned char>(v | 0x80);
+    v >>= 7;
+  }
+  *p++ = static_cast<unsigned char>(v);
+  return p;
+}
+const unsigned char* get_varint(const unsigned char* p, std::uint64_t& v) {
+  std::uint64_t b = *p++;
+  v = b & 0x7F;
+  for (unsigned shift = 7; b & 0x80; shift += 7) {
+    b = *p++;
+    v |= (b & 0x7F) << shift;
+  }
+  return p;
+}
+
+unsigned char* put_raw(unsigned char* p, double v) {
+  std::memcpy(p, &v, sizeof v);
+  return p + sizeof v;
+}
+const unsigned char* get_raw(const unsigned char* p, double& v) {
+  std::memcpy(&v, p, sizeof v);
+  return p + sizeof v;
+}
+
+// Drawing coordinates are in 0.001 mm, so most are integers: those come
+// back exactly as the double of the integer (-0 does not, nor does
+// anything past 2^53 or not finite).
+bool integral(double v, std::int64_t& k) {
+  constexpr double two53 = 9007199254740992.0;
+  if (!(v >= -two53 && v <= two53)) return false;
+  k = static_cast<std::int64_t>(v);
+  return static_cast<double>(k) == v && !(k == 0 && std::signbit(v));
+}
+
+// A value on its own: an even varint is an integer (zigzag, shifted), 1
+// is followed by the eight bytes.
+unsigned char* put_number(unsigned char* p, double v) {
+  std::int64_t k;
+  if (integral(v, k)) return put_varint(p, zigzag(k) << 1);
+  *p++ = 1;
+  return put_raw(p, v);
+}
+const unsigned char* get_number(const unsigned char* p, double& v) {
+  std::uint64_t u;
+  p = get_varint(p, u);
+  if (u & 1) return get_raw(p, v);
+  v = static_cast<double>(unzigzag(u >> 1));
+  return p;
+}
+
+// The header of `v` against `ref` (see Tag); k gets the integers.
+unsigned point_header(const Triple& v, const Triple& ref, std::int64_t k[3]) {
+  unsigned h = 0;
+  for (unsigned i = 0; i < 3; ++i) {
+    if (same_bits(v[i], ref[i])) continue;
+    h |= 1u << i;
+    if (!integral(v[i], k[i])) h |= 8u << i;
+  }
+  return h;
+}
+unsigned char* put_point(unsigned char* p, unsigned h, const Triple& v, const std::int64_t k[3],
+                         std::int64_t reg[3]) {
+  for (unsigned i = 0; i < 3; ++i) {
+    if (!(h & (1u << i))) continue;
+    if (h & (8u << i)) {
+      p = put_raw(p, v[i]);
+    } else {
+      p = put_varint(p, zigzag(k[i] - reg[i]));
+      reg[i] = k[i];
+    }
+  }
+  return p;
+}
+// v holds the point written against; the elements the header names change.
+const unsigned char* get_point(const unsigned char* p, unsigned h, Triple& v, std::int64_t reg[3]) {
+  for (unsigned i = 0; i < 3; ++i) {
+    if (!(h & (1u << i))) continue;
+    if (h & (8u << i)) {
+      p = get_raw(p, v[i]);
+    } else {
+      std::uint64_t z;
+      p = get_varint(p, z);
+      reg[i] += unzigzag(z);
+      v[i] = static_cast<double>(reg[i]);
+    }
+  }
+  return p;
+}
+
+// The element of an axis set of one axis, else -1.
+constexpr int single_axis[8] = {-1, 0, 1, -1, 2, -1, -1, -1};
+
+// The radius an arc's record may leave out, computed the same way on
+// both sides (the recording keeps the mode only when it gives the very
+// double).
+double plane_radius(const Triple& c, const Triple& p, int a, int b, bool hypot) {
+  const double x = p[a] - c[a], y = p[b] - c[b];
+  return hypot ? std::hypot(x, y) : std::sqrt(x * x + y * y);
+}
 
 }  // namespace
 
@@ -94,6 +233,9 @@ std::size_t limit_bytes(const Settings& s) {
 
 // Records in 1 MB chunks, so that growing never copies what is there and
 // the memory is what the limit says, not the double a vector may reserve.
+// A record is written whole into one chunk (a chunk's last bytes may stay
+// unused), so reading it needs no bounds checks within it; only a
+// message's text runs on across chunks.
 class GeometryCache::Recorder : public PathSinkRelay {
  public:
   Recorder(PathSink& next, std::size_t limit) : PathSinkRelay(next), limit_(limit) {}
@@ -103,145 +245,193 @@ class GeometryCache::Recorder : public PathSinkRelay {
 
   void begin_run() override {
     chunks_.clear();
+    fills_.clear();
     used_ = chunk_bytes;
     overflowed_ = false;
     reset_memory();
     PathSinkRelay::begin_run();
   }
   void block(const BlockPlace& place) override {
-    if (!overflowed_) {
-      const long long delta =
-          static_cast<long long>(place.offset) - static_cast<long long>(last_offset_);
+    if (unsigned char* p = start_record()) {
+      // Modulo 2^64, so that any offsets go through.
+      const std::uint64_t delta = place.offset - last_offset_;
       last_offset_ = place.offset;
-      if (place.call_depth == 0) {
-        put_tag(tag_block);
-        put_signed(delta);
-      } else if (same_calls(place)) {
-        put_tag(tag_block_same_calls);
-        put_signed(delta);
+      if (place.call_depth == 0 && delta < 64) {
+        *p++ = static_cast<unsigned char>(tag_block_near + delta);
+        end_record(p);
+      } else if (place.call_depth == 0 || same_calls(place)) {
+        *p++ = place.call_depth == 0 ? tag_block : tag_block_same_calls;
+        end_record(put_varint(p, zigzag(static_cast<std::int64_t>(delta))));
       } else {
-        put_tag(tag_block_calls);
-        put_signed(delta);
-        put_unsigned(place.call_depth);
-        for (std::size_t i = 0; i < place.call_depth; ++i) put(place.calls[i]);
+        *p++ = tag_block_calls;
+        p = put_varint(p, zigzag(static_cast<std::int64_t>(delta)));
+        end_record(put_varint(p, place.call_depth));
+        for (std::size_t i = 0; i < place.call_depth; ++i) {
+          const CallFrame& f = place.calls[i];
+          p = start_record();
+          if (!p) break;
+          p = put_varint(p, f.call_offset);
+          p = put_varint(p, f.o_line_offset);
+          p = put_number(p, f.repetition);
+          end_record(put_number(p, f.repetitions));
+        }
         last_calls_.assign(place.calls, place.calls + place.call_depth);
       }
     }
     PathSinkRelay::block(place);
   }
-  void pen(const Pen& p) override {
+  void pen(const Pen& pen) override {
     // A drawing keeps the pen until the next: the same pen again changes
     // nothing.
-    if (!overflowed_ &&
-        !(have_pen_ && p.style == pen_.style && p.width == pen_.width && p.colour == pen_.colour)) {
-      have_pen_ = true;
-      pen_ = p;
-      put_tag(tag_pen);
-      put(static_cast<unsigned char>(p.style));
-      put(p.width);
-      put(p.colour);
+    if (!(have_pen_ && pen.style == pen_.style && pen.width == pen_.width &&
+          pen.colour == pen_.colour)) {
+      if (unsigned char* p = start_record()) {
+        have_pen_ = true;
+        pen_ = pen;
+        *p++ = tag_pen;
+        *p++ = static_cast<unsigned char>(pen.style);
+        p = put_varint(p, zigzag(pen.width));
+        std::memcpy(p, &pen.colour, sizeof pen.colour);
+        end_record(p + sizeof pen.colour);
+      }
     }
-    PathSinkRelay::pen(p);
+    PathSinkRelay::pen(pen);
   }
   void line(const Triple& from, const Triple& to) override {
-    if (!overflowed_) {
-      if (have_end_ && same(from, end_)) {
-        put_tag(tag_line_on);
+    if (unsigned char* p = start_record()) {
+      std::int64_t k[3];
+      if (!same(from, end_)) {
+        const unsigned h = point_header(from, end_, k);
+        *p++ = static_cast<unsigned char>(tag_line + h);
+        p = put_point(p, h, from, k, reg_);
+        const unsigned h2 = point_header(to, from, k);
+        *p++ = static_cast<unsigned char>(h2);
+        p = put_point(p, h2, to, k, reg_);
       } else {
-        put_tag(tag_line);
-        put(from);
+        const unsigned h = point_header(to, end_, k);
+        *p++ = static_cast<unsigned char>(tag_line_on + h);
+        p = put_point(p, h, to, k, reg_);
       }
-      put(to);
+      end_record(p);
       end_ = to;
-      have_end_ = true;
     }
     PathSinkRelay::line(from, to);
   }
   void arc(const ArcMove& m) override {
-    if (!overflowed_) {
-      if (m.circle()) {
-        const bool on = have_end_ && same(m.first, end_);
-        put_tag(on ? tag_circle_on : tag_circle);
-        put(m.centre);
-        put(m.radius);
-        put(m.cos_axes);
-        put(m.sin_axes);
-        put(m.from);
-        put(m.to);
-        put(m.chords);
-        put(m.reach);
-        if (!on) put(m.first);
+    if (unsigned char* p = start_record()) {
+      *p++ = tag_arc;
+      unsigned char* flags_at = p++;
+      const bool small_axes = m.cos_axes < 8 && m.sin_axes < 8;
+      if (small_axes) {
+        *p++ = static_cast<unsigned char>(m.cos_axes | m.sin_axes << 3);
       } else {
-        put_tag(tag_arc);
-        put(m);
+        // Sets of axes no interpreter makes, kept as they are.
+        *p++ = axes_whole;
+        *p++ = m.cos_axes;
+        *p++ = m.sin_axes;
       }
-      // Where the arc ends is not among its fields.
-      have_end_ = false;
+      std::int64_t k[3];
+      unsigned h = point_header(m.first, end_, k);
+      *p++ = static_cast<unsigned char>(h);
+      p = put_point(p, h, m.first, k, reg_);
+      h = point_header(m.centre, m.first, k);
+      *p++ = static_cast<unsigned char>(h);
+      p = put_point(p, h, m.centre, k, reg_);
+      unsigned flags = 0;
+      const int a = single_axis[m.cos_axes & 7], b = single_axis[m.sin_axes & 7];
+      if (small_axes && a >= 0 && b >= 0) {
+        if (same_bits(m.radius, plane_radius(m.centre, m.first, a, b, false)))
+          flags = arc_radius_first;
+        else if (same_bits(m.radius, plane_radius(m.centre, end_, a, b, false)))
+          flags = arc_radius_before;
+        else if (same_bits(m.radius, plane_radius(m.centre, m.first, a, b, true)))
+          flags = arc_radius_hypot;
+      }
+      if (!flags) p = put_number(p, m.radius);
+      if (!same_bits(m.end_radius, m.radius)) {
+        flags |= arc_end_radius;
+        p = put_number(p, m.end_radius);
+      }
+      if (!same(m.lead, Triple{0, 0, 0})) {
+        flags |= arc_lead;
+        unsigned lh = 0;
+        for (unsigned i = 0; i < 3; ++i)
+          if (!same_bits(m.lead[i], 0)) lh |= 1u << i;
+        *p++ = static_cast<unsigned char>(lh);
+        for (unsigned i = 0; i < 3; ++i)
+          if (lh & (1u << i)) p = put_number(p, m.lead[i]);
+      }
+      unsigned reach = 0;
+      if (same_bits(m.reach, m.radius))
+        reach = 1;
+      else if (same_bits(m.reach, 1.5 * m.radius))
+        reach = 2;
+      else if (same_bits(m.reach, m.end_radius))
+        reach = 3;
+      else
+        p = put_number(p, m.reach);
+      flags |= reach << arc_reach_shift;
+      p = put_raw(p, m.from);
+      if (same_bits(m.to, m.from + 2 * PI))
+        flags |= arc_full;
+      else
+        p = put_raw(p, m.to);
+      p = put_varint(p, zigzag(m.chords));
+      *flags_at = static_cast<unsigned char>(flags);
+      end_record(p);
+      // Where the arc ends is not among its fields; the next line is
+      // written against its first point (a clockwise arc's end).
+      end_ = m.first;
     }
     PathSinkRelay::arc(m);
   }
   void dwell(double v) override {
-    if (!overflowed_) {
-      put_tag(tag_dwell);
-      put(v);
+    if (unsigned char* p = start_record()) {
+      *p++ = tag_dwell;
+      end_record(put_number(p, v));
     }
     PathSinkRelay::dwell(v);
   }
   void tool_change(double t) override {
-    if (!overflowed_) {
-      put_tag(tag_tool);
-      put(t);
+    if (unsigned char* p = start_record()) {
+      *p++ = tag_tool;
+      end_record(put_number(p, t));
     }
     PathSinkRelay::tool_change(t);
   }
   void message(std::string_view text) override {
-    if (!overflowed_) {
-      put_tag(tag_message);
-      put_unsigned(text.size());
-      put_bytes(text.data(), text.size());
+    if (unsigned char* p = start_record()) {
+      *p++ = tag_message;
+      end_record(put_varint(p, text.size()));
+      put_text(text.data(), text.size());
     }
     PathSinkRelay::message(text);
   }
 
   struct Reader {
     const Recorder* rec;
-    std::size_t chunk = 0, at = 0;
-    bool at_end() const {
-      const std::size_t n = rec->chunks_.size();
-      return n == 0 || chunk > n - 1 || (chunk == n - 1 && at >= rec->used_);
+    std::size_t next_chunk = 0;
+    const unsigned char* p = nullptr;  // in the chunk read
+    const unsigned char* end = nullptr;
+    // At the start of a record: whether there is one, p at its tag.
+    bool more() {
+      while (p == end) {
+        const std::size_t n = rec->chunks_.size();
+        if (next_chunk >= n) return false;
+        p = rec->chunks_[next_chunk].get();
+        end = p + (next_chunk + 1 == n ? rec->used_ : rec->fills_[next_chunk]);
+        ++next_chunk;
+      }
+      return true;
     }
-    void get_bytes(void* out, std::size_t n) {
-      auto* o = static_cast<unsigned char*>(out);
-      while (n > 0) {
-        if (at == chunk_bytes) {
-          ++chunk;
-          at = 0;
-        }
-        const std::size_t k = std::min(n, chunk_bytes - at);
-        std::memcpy(o, rec->chunks_[chunk].get() + at, k);
-        o += k;
-        at += k;
+    void get_text(char* out, std::size_t n) {
+      while (n > 0 && more()) {
+        const std::size_t k = std::min(n, static_cast<std::size_t>(end - p));
+        std::memcpy(out, p, k);
+        out += k;
+        p += k;
         n -= k;
       }
-    }
-    template <class T>
-    T get() {
-      T v;
-      get_bytes(&v, sizeof v);
-      return v;
-    }
-    std::size_t get_unsigned() {
-      std::size_t v = 0;
-      for (int shift = 0;; shift += 7) {
-        unsigned char b;
-        get_bytes(&b, 1);
-        v |= static_cast<std::size_t>(b & 0x7F) << shift;
-        if (!(b & 0x80)) return v;
-      }
-    }
-    long long get_signed() {
-      const std::size_t z = get_unsigned();
-      return static_cast<long long>(z >> 1) ^ -static_cast<long long>(z & 1);
     }
   };
 
@@ -256,6 +446,7 @@ class GeometryCache::Recorder : public PathSinkRelay {
     bool block_held = false;  // read, but not handed on yet
     Pen pen;
     Triple end{0, 0, 0};
+    std::int64_t reg[3] = {0, 0, 0};
     std::string text;
   };
 
@@ -281,8 +472,7 @@ class GeometryCache::Recorder : public PathSinkRelay {
     for (std::size_t i = 0; i < place.call_depth; ++i) {
       const CallFrame &a = place.calls[i], &b = last_calls_[i];
       if (a.call_offset != b.call_offset || a.o_line_offset != b.o_line_offset ||
-          std::memcmp(&a.repetition, &b.repetition, sizeof(double)) != 0 ||
-          std::memcmp(&a.repetitions, &b.repetitions, sizeof(double)) != 0)
+          !same_bits(a.repetition, b.repetition) || !same_bits(a.repetitions, b.repetitions))
         return false;
     }
     return true;
@@ -291,51 +481,46 @@ class GeometryCache::Recorder : public PathSinkRelay {
     last_offset_ = 0;
     last_calls_.clear();
     have_pen_ = false;
-    have_end_ = false;
+    end_ = {0, 0, 0};
+    reg_[0] = reg_[1] = reg_[2] = 0;
   }
-  void put_tag(Tag t) { put(static_cast<unsigned char>(t)); }
-  template <class T>
-  void put(const T& v) {
-    put_bytes(&v, sizeof v);
+  // Room for a record of up to max_record bytes (null once the recording
+  // is dropped); end_record(p) says where it ended.
+  unsigned char* start_record() {
+    if (overflowed_) return nullptr;
+    if (chunk_bytes - used_ < max_record && !new_chunk()) return nullptr;
+    return chunks_.back().get() + used_;
   }
-  void put_unsigned(std::size_t v) {
-    unsigned char b[10];
-    int n = 0;
-    do {
-      b[n] = static_cast<unsigned char>(v & 0x7F);
-      v >>= 7;
-      if (v) b[n] |= 0x80;
-      ++n;
-    } while (v);
-    put_bytes(b, static_cast<std::size_t>(n));
+  void end_record(unsigned char* p) { used_ = static_cast<std::size_t>(p - chunks_.back().get()); }
+  bool new_chunk() {
+    if ((chunks_.size() + 1) * chunk_bytes > limit_) {
+      // Past the limit the recording is of no use: it goes at once.
+      overflowed_ = true;
+      chunks_.clear();
+      chunks_.shrink_to_fit();
+      fills_.clear();
+      fills_.shrink_to_fit();
+      return false;
+    }
+    if (!chunks_.empty()) fills_.push_back(used_);
+    chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunk_bytes));
+    used_ = 0;
+    return true;
   }
-  void put_signed(long long v) {
-    put_unsigned((static_cast<std::size_t>(v) << 1) ^ static_cast<std::size_t>(v >> 63));
-  }
-  void put_bytes(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
+  void put_text(const char* data, std::size_t n) {
     while (n > 0) {
-      if (used_ == chunk_bytes) {
-        if ((chunks_.size() + 1) * chunk_bytes > limit_) {
-          // Past the limit the recording is of no use: it goes at once.
-          overflowed_ = true;
-          chunks_.clear();
-          chunks_.shrink_to_fit();
-          return;
-        }
-        chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunk_bytes));
-        used_ = 0;
-      }
+      if (used_ == chunk_bytes && !new_chunk()) return;
       const std::size_t k = std::min(n, chunk_bytes - used_);
-      std::memcpy(chunks_.back().get() + used_, p, k);
+      std::memcpy(chunks_.back().get() + used_, data, k);
       used_ += k;
-      p += k;
+      data += k;
       n -= k;
     }
   }
 
   std::size_t limit_;
   std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+  std::vector<std::size_t> fills_;  // bytes used of each chunk but the last
   std::size_t used_ = chunk_bytes;  // bytes used of the last chunk
   bool overflowed_ = false;
   // What the next record is written against.
@@ -343,8 +528,8 @@ class GeometryCache::Recorder : public PathSinkRelay {
   std::vector<CallFrame> last_calls_;
   Pen pen_;
   bool have_pen_ = false;
-  Triple end_{0, 0, 0};
-  bool have_end_ = false;
+  Triple end_{0, 0, 0};              // the last point: a line's end, an arc's first point
+  std::int64_t reg_[3] = {0, 0, 0};  // the last integer written per axis
 };
 
 template <class AtBlock, class AfterMessage>
@@ -361,74 +546,156 @@ bool GeometryCache::Recorder::play(Cursor& c, PathSink& to, AtBlock&& at_block,
     hand_block();
   }
   Reader& r = c.r;
-  while (!r.at_end()) {
-    const Tag tag = static_cast<Tag>(r.get<unsigned char>());
-    switch (tag) {
-      case tag_block:
-      case tag_block_same_calls:
-      case tag_block_calls: {
-        c.offset = static_cast<std::size_t>(static_cast<long long>(c.offset) + r.get_signed());
-        if (tag == tag_block_calls) {
-          c.calls.resize(r.get_unsigned());
-          for (CallFrame& f : c.calls) f = r.get<CallFrame>();
-        }
-        c.with_calls = tag != tag_block;
-        if (!at_block(c.offset)) {
-          c.block_held = true;
-          return false;
-        }
-        hand_block();
-        break;
+  while (r.more()) {
+    const unsigned char* p = r.p;
+    const unsigned tag = *p++;
+    if (tag < tag_line) {
+      const Triple from = c.end;
+      r.p = get_point(p, tag, c.end, c.reg);
+      to.line(from, c.end);
+      continue;
+    }
+    if (tag < tag_block_calls) {
+      Triple from = c.end;
+      p = get_point(p, tag - tag_line, from, c.reg);
+      const unsigned h = *p++;
+      c.end = from;
+      r.p = get_point(p, h, c.end, c.reg);
+      to.line(from, c.end);
+      continue;
+    }
+    if (tag >= tag_block_near || tag <= tag_block) {
+      std::uint64_t delta = tag - tag_block_near;
+      if (tag < tag_block_near) {
+        std::uint64_t z;
+        p = get_varint(p, z);
+        delta = static_cast<std::uint64_t>(unzigzag(z));
       }
-      case tag_pen:
-        c.pen.style = static_cast<LineStyle>(r.get<unsigned char>());
-        c.pen.width = r.get<int>();
-        c.pen.colour = r.get<Color>();
+      c.offset += delta;
+      if (tag == tag_block_calls) {
+        std::uint64_t depth;
+        r.p = get_varint(p, depth);
+        c.calls.resize(depth);
+        for (CallFrame& f : c.calls) {
+          r.more();
+          p = r.p;
+          std::uint64_t u;
+          p = get_varint(p, u);
+          f.call_offset = u;
+          p = get_varint(p, u);
+          f.o_line_offset = u;
+          p = get_number(p, f.repetition);
+          r.p = get_number(p, f.repetitions);
+        }
+      } else {
+        r.p = p;
+      }
+      c.with_calls = tag == tag_block_calls || tag == tag_block_same_calls;
+      if (!at_block(c.offset)) {
+        c.block_held = true;
+        return false;
+      }
+      hand_block();
+      continue;
+    }
+    switch (tag) {
+      case tag_pen: {
+        c.pen.style = static_cast<LineStyle>(*p++);
+        std::uint64_t z;
+        p = get_varint(p, z);
+        c.pen.width = static_cast<int>(unzigzag(z));
+        std::memcpy(&c.pen.colour, p, sizeof c.pen.colour);
+        r.p = p + sizeof c.pen.colour;
         to.pen(c.pen);
         break;
-      case tag_line: {
-        const Triple from = r.get<Triple>();
-        c.end = r.get<Triple>();
-        to.line(from, c.end);
-        break;
       }
-      case tag_line_on: {
-        const Triple from = c.end;
-        c.end = r.get<Triple>();
-        to.line(from, c.end);
-        break;
-      }
-      case tag_circle:
-      case tag_circle_on: {
-        const bool on = tag == tag_circle_on;
+      case tag_arc: {
         ArcMove m;
-        m.centre = r.get<Triple>();
-        m.radius = m.end_radius = r.get<double>();
-        m.cos_axes = r.get<std::uint8_t>();
-        m.sin_axes = r.get<std::uint8_t>();
-        m.from = r.get<double>();
-        m.to = r.get<double>();
-        m.chords = r.get<int>();
-        m.reach = r.get<double>();
-        m.first = on ? c.end : r.get<Triple>();
+        const unsigned flags = *p++;
+        const unsigned axes = *p++;
+        if (axes == axes_whole) {
+          m.cos_axes = *p++;
+          m.sin_axes = *p++;
+        } else {
+          m.cos_axes = static_cast<std::uint8_t>(axes & 7);
+          m.sin_axes = static_cast<std::uint8_t>(axes >> 3);
+        }
+        const Triple before = c.end;
+        m.first = c.end;
+        const unsigned h = *p++;
+        p = get_point(p, h, m.first, c.reg);
+        m.centre = m.first;
+        const unsigned hc = *p++;
+        p = get_point(p, hc, m.centre, c.reg);
+        const int a = single_axis[m.cos_axes & 7], b = single_axis[m.sin_axes & 7];
+        switch (flags & arc_radius_mask) {
+          case 0:
+            p = get_number(p, m.radius);
+            break;
+          case arc_radius_first:
+            m.radius = plane_radius(m.centre, m.first, a, b, false);
+            break;
+          case arc_radius_before:
+            m.radius = plane_radius(m.centre, before, a, b, false);
+            break;
+          default:
+            m.radius = plane_radius(m.centre, m.first, a, b, true);
+            break;
+        }
+        m.end_radius = m.radius;
+        if (flags & arc_end_radius) p = get_number(p, m.end_radius);
+        if (flags & arc_lead) {
+          const unsigned lh = *p++;
+          for (unsigned i = 0; i < 3; ++i)
+            if (lh & (1u << i)) p = get_number(p, m.lead[i]);
+        }
+        switch (flags >> arc_reach_shift & 3) {
+          case 0:
+            p = get_number(p, m.reach);
+            break;
+          case 1:
+            m.reach = m.radius;
+            break;
+          case 2:
+            m.reach = 1.5 * m.radius;
+            break;
+          default:
+            m.reach = m.end_radius;
+            break;
+        }
+        p = get_raw(p, m.from);
+        if (flags & arc_full)
+          m.to = m.from + 2 * PI;
+        else
+          p = get_raw(p, m.to);
+        std::uint64_t z;
+        r.p = get_varint(p, z);
+        m.chords = static_cast<int>(unzigzag(z));
+        c.end = m.first;
         to.arc(m);
         break;
       }
-      case tag_arc:
-        to.arc(r.get<ArcMove>());
+      case tag_dwell: {
+        double v;
+        r.p = get_number(p, v);
+        to.dwell(v);
         break;
-      case tag_dwell:
-        to.dwell(r.get<double>());
+      }
+      case tag_tool: {
+        double v;
+        r.p = get_number(p, v);
+        to.tool_change(v);
         break;
-      case tag_tool:
-        to.tool_change(r.get<double>());
-        break;
-      case tag_message:
-        c.text.resize(r.get_unsigned());
-        r.get_bytes(c.text.data(), c.text.size());
+      }
+      default: {  // tag_message
+        std::uint64_t n;
+        r.p = get_varint(p, n);
+        c.text.resize(n);
+        r.get_text(c.text.data(), c.text.size());
         to.message(c.text);
         if (!after_message()) return false;
         break;
+      }
     }
   }
   return true;
@@ -508,11 +775,12 @@ PathSink& GeometryCache::record(MainState& st, PathSink& next) {
   if (limit == 0) return next;
   auto key = std::make_unique<Key>();
   if (!make_key(st, *key)) return next;
-  // The recordings of the generated benchmark programs take 1.9 times the
-  // bytes of their files (a block of 24 bytes becomes a line of 27 and
-  // its block's 2): a file whose recording cannot fit is not recorded at
-  // all, rather than dropped once the limit is reached.
-  if (static_cast<double>(key->size) * 1.5 > static_cast<double>(limit)) return next;
+  // The recordings of the generated benchmark programs take 0.6 times the
+  // bytes of their files (a line of 24 bytes becomes 8, a block's offset
+  // among them); those with coordinates that are no integers of the
+  // drawing take more. A file whose recording cannot fit is not recorded
+  // at all, rather than dropped once the limit is reached.
+  if (static_cast<double>(key->size) * 0.75 > static_cast<double>(limit)) return next;
   key_ = std::move(key);
   recorder_ = std::make_unique<Recorder>(next, limit);
   return *recorder_;
