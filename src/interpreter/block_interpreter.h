@@ -15,7 +15,38 @@ struct MainState;
 // can rewrite them pass by pass (lathe cycles, axis conversion).
 struct BlockWords {
   Word D, F, G, X, Y, Z, I, J, K, L, M, O, P, Q, R, S, T, U, W;
-  void read(const Block& b);
+  BlockWords() = default;
+  // The words of b: each set once, without clearing the record first (a
+  // cleared record of this size is a string instruction of its own).
+  explicit BlockWords(const Block& b) : BlockWords(b, b.all_read()) {}
+  void read(const Block& b) { *this = BlockWords(b); }
+
+ private:
+  // When the scan read every letter (nearly every block) the words need
+  // no branch; otherwise they are looked up one by one.
+  static Word word(const Block& b, bool all_read, char letter) {
+    return all_read ? b.scanned_word(letter) : b.word_value(letter);
+  }
+  BlockWords(const Block& b, bool all_read)
+      : D(word(b, all_read, 'D')),
+        F(word(b, all_read, 'F')),
+        G(word(b, all_read, 'G')),
+        X(word(b, all_read, 'X')),
+        Y(word(b, all_read, 'Y')),
+        Z(word(b, all_read, 'Z')),
+        I(word(b, all_read, 'I')),
+        J(word(b, all_read, 'J')),
+        K(word(b, all_read, 'K')),
+        L(word(b, all_read, 'L')),
+        M(word(b, all_read, 'M')),
+        O(word(b, all_read, 'O')),
+        P(word(b, all_read, 'P')),
+        Q(word(b, all_read, 'Q')),
+        R(word(b, all_read, 'R')),
+        S(word(b, all_read, 'S')),
+        T(word(b, all_read, 'T')),
+        U(word(b, all_read, 'U')),
+        W(word(b, all_read, 'W')) {}
 };
 
 void block_interpret(MainState& st, std::string_view block);
