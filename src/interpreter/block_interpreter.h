@@ -14,7 +14,9 @@ struct MainState;
 // The words a block is read for, in one record so that the motion stage
 // can rewrite them pass by pass (lathe cycles, axis conversion).
 struct BlockWords {
-  Word D, F, G, X, Y, Z, I, J, K, L, M, O, P, Q, R, S, T, U, W;
+  // No reading acts on L, M or O through these (M30, M98 and the O
+  // numbers are read from the block itself), so they are not taken.
+  Word D, F, G, X, Y, Z, I, J, K, P, Q, R, S, T, U, W;
   BlockWords() = default;
   // The words of b: each set once, without clearing the record first (a
   // cleared record of this size is a string instruction of its own).
@@ -37,9 +39,6 @@ struct BlockWords {
         I(word(b, all_read, 'I')),
         J(word(b, all_read, 'J')),
         K(word(b, all_read, 'K')),
-        L(word(b, all_read, 'L')),
-        M(word(b, all_read, 'M')),
-        O(word(b, all_read, 'O')),
         P(word(b, all_read, 'P')),
         Q(word(b, all_read, 'Q')),
         R(word(b, all_read, 'R')),

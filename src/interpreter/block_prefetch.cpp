@@ -53,6 +53,7 @@ enum : std::size_t {
   r_comment_close,
   r_first_d,
   r_first_e,
+  r_values,  // where the values start
   r_head
 };
 
@@ -261,6 +262,7 @@ void BlockPrefetch::pack(const Block& b, std::uint32_t advance, std::uint32_t le
   for (std::uint32_t bits = b.present_; bits; bits &= bits - 1)
     out.push_back(
         static_cast<std::uint32_t>(b.letter_[static_cast<std::size_t>(std::countr_zero(bits))]));
+  out[at + r_values] = static_cast<std::uint32_t>(out.size() - at);
   for (std::uint32_t bits = b.read_; bits; bits &= bits - 1) {
     std::uint32_t w[2];
     std::memcpy(w, &b.value_[static_cast<std::size_t>(std::countr_zero(bits))], sizeof w);
@@ -279,9 +281,8 @@ void BlockPrefetch::unpack(const std::uint32_t* r, std::string_view text, Block&
   b.comment_close_ = from32(r[r_comment_close]);
   b.first_d_ = from32(r[r_first_d]);
   b.first_e_ = from32(r[r_first_e]);
-  const std::uint32_t* q = r + r_head;
-  for (std::uint32_t bits = b.present_; bits; bits &= bits - 1)
-    b.letter_[static_cast<std::size_t>(std::countr_zero(bits))] = *q++;
+  b.places_ = r + r_head;  // the chunk stays until the next block is taken
+  const std::uint32_t* q = r + r[r_values];
   for (std::uint32_t bits = b.read_; bits; bits &= bits - 1) {
     std::memcpy(&b.value_[static_cast<std::size_t>(std::countr_zero(bits))], q, sizeof(double));
     q += 2;
