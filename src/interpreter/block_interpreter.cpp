@@ -257,7 +257,7 @@ void block_interpret(MainState& st, const Block& block) {
   if (w.S.nonzero()) show_spindle_speed(st, w.S.value);
   if (w.F.nonzero() && !(w.F.value == s.shown_feed)) {
     // A caption set again to its own text changes nothing.
-    ui.set_caption(Ctl::Label10, " F " + format_fixed(w.F.value, 0, 1, true));
+    ui.set_caption_fixed(Ctl::Label10, " F ", w.F.value, 0, 1, true);
     s.shown_feed = w.F.value;
   }
 
