@@ -232,13 +232,17 @@ class Block {
   std::array<std::size_t, 26> letter_{};
   std::array<double, 26> value_{};
   std::uint32_t codes_present_ = 0;
+
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
   // A block taken from the lines prepared ahead leaves its letters' places
   // in the record (one after another, in the order of the letters) rather
   // than copying them into letter_: they are asked for only by a code
   // search and by a word the scan did not read, and the copy was a loop
   // whose length changes from block to block.
   const std::uint32_t* places_ = nullptr;
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };
 
 // Convenience forms on a bare text.
