@@ -164,6 +164,8 @@ class Block {
   // scanned_word(letter) gives word_value(letter) of an upper-case letter
   // without a branch on its presence.
   bool all_read() const { return (present_ & ~read_) == 0; }
+  // Bit i: the letter 'A' + i occurs outside the comment.
+  std::uint32_t letters() const { return present_; }
   Word scanned_word(char letter) const {
     const unsigned i = static_cast<unsigned>(letter - 'A');
     const std::uint64_t given = present_ >> i & 1;
