@@ -119,7 +119,7 @@ void BM_word_value(benchmark::State& state) {
 }
 BENCHMARK(BM_word_value);
 
-// The 19 lookups block_interpret makes on every block.
+// The 16 lookups block_interpret makes on every block.
 void BM_block_words_read(benchmark::State& state) {
   const auto& blocks = sample_blocks("mc");
   std::vector<Block> prepared(blocks.begin(), blocks.end());

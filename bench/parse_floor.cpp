@@ -8,7 +8,7 @@
 // every letter with std::from_chars: nothing is masked, scaled or decoded.
 // The run's part is what the classic reading does for every block before
 // interpreting it: ProgramFile::read_block(text, block), which copies the
-// line and prepares the block in one pass, and the 19 lookups of
+// line and prepares the block in one pass, and the 16 lookups of
 // BlockWords::read. Prints the median time of each and their ratio; a
 // checksum of the values keeps both honest. Then the same reading with
 // the lines prepared ahead on WORKERS threads (default 3): the time the

@@ -174,8 +174,8 @@ void check_after_run(const MainState& st, const BudgetPlatform& ui, std::string_
   KOLVEX_FUZZ_CHECK(st.calls.empty(), nc);
   KOLVEX_FUZZ_CHECK(!st.file.is_open(), nc);
   for (int i = 0; i < ctl_count; ++i) {
-    const auto& c = ui.controls[static_cast<std::size_t>(i)];
-    KOLVEX_FUZZ_CHECK(valid_utf8(c.caption), c.caption);
+    const std::string caption = ui.caption(static_cast<Ctl>(i));
+    KOLVEX_FUZZ_CHECK(valid_utf8(caption), caption);
   }
   const std::string label4 = ui.caption(Ctl::Label4);
   KOLVEX_FUZZ_CHECK(label4.empty() || (label4.rfind("  ", 0) == 0 && utf8_length(label4) <= 34),

@@ -37,12 +37,22 @@ std::vector<Case> cases() {
       // A G03 starts on its circle; its end off the circle is never drawn.
       {"G03 end off the circle", box + "G00X50.Y50.\nG03X-250.Y50.I5.J0\n", true, true},
       // Full circles that touch the square, and one that crosses it.
+      // Arcs in the XY plane that reach beyond the extents: a canvas that
+      // draws nothing gets none of their chords either, and only the
+      // chord ends that can move the extents are computed.
       {"touching the square", box + "G00X0Y50.\nG02X0Y50.I50.J0\nG00X50.Y50.\nG03I50.J0\n", false,
-       false},
-      {"crossing the square", box + "G00X90.Y50.\nG02X90.Y50.I20.J0\n", true, false},
+       true},
+      {"crossing the square", box + "G00X90.Y50.\nG02X90.Y50.I20.J0\n", true, true},
+      {"crossing both ways, plan view",
+       box + "G00X90.Y50.\nG02X90.Y50.I20.J0\nG03X10.Y50.I-20.J0\nG02X50.Y-10.I0J60.\n", false,
+       true},
+      {"around the square", box + "G00X-20.Y50.\nG02X-20.Y50.I70.J0\nG03X120.Y50.I-70.J0\n", true,
+       true},
+      {"through the origin", "G00X0Y0\nG02X0Y0I10.J0\nG03X0Y0I-10.J10.\nG02X0Y0I0J-0.001\n", false,
+       true},
       {"vertical arcs", box + "G00X40.Y50.Z0\nG02X60.Z0I10.K0\nG03X0Y40.Z-5.J5.K5.\n", true, true},
-      {"nothing drawn before", "G00X40.Y50.\nG02X50.Y50.I5.J0\n", false, false},
-      {"huge arc", box + "G00X50.Y50.\nG02X50.Y50.I1000000.J0\n", false, false},
+      {"nothing drawn before", "G00X40.Y50.\nG02X50.Y50.I5.J0\n", false, true},
+      {"huge arc", box + "G00X50.Y50.\nG02X50.Y50.I1000000.J0\n", false, true},
   };
 }
 

@@ -147,7 +147,7 @@ double read_number(std::string_view s) {
   return negative ? -v : v;
 }
 
-int round_even(double v) {
+int round_even_any(double v) {
   if (!std::isfinite(v)) return 0;
   double r = std::nearbyint(v);  // default rounding mode: halves to even
   if (r >= static_cast<double>(INT_MAX)) return INT_MAX;

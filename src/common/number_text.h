@@ -19,7 +19,15 @@ double read_number(std::string_view text);
 // Rounds to the nearest integer, halves to even (check boxes, sliders,
 // chord counts). Non-finite values give 0; the result is clamped to the
 // range of int.
-int round_even(double v);
+int round_even_any(double v);
+inline int round_even(double v) {
+  // A whole number within the range (a G code, most counts) is itself.
+  if (v >= -2147483648.0 && v <= 2147483647.0) {
+    const int i = static_cast<int>(v);
+    if (static_cast<double>(i) == v) return i;
+  }
+  return round_even_any(v);
+}
 
 // Rounds half away from zero to `decimals` decimals, as the display formats
 // do, working on the 15-significant-digit decimal form of v.

@@ -14,51 +14,6 @@
 
 namespace kolvex {
 
-void BlockWords::read(const Block& b) {
-  if (b.all_read()) {
-    // Nearly every block: the values are there, absent or not.
-    D = b.scanned_word('D');
-    F = b.scanned_word('F');
-    G = b.scanned_word('G');
-    X = b.scanned_word('X');
-    Y = b.scanned_word('Y');
-    Z = b.scanned_word('Z');
-    I = b.scanned_word('I');
-    J = b.scanned_word('J');
-    K = b.scanned_word('K');
-    L = b.scanned_word('L');
-    M = b.scanned_word('M');
-    O = b.scanned_word('O');
-    P = b.scanned_word('P');
-    Q = b.scanned_word('Q');
-    R = b.scanned_word('R');
-    S = b.scanned_word('S');
-    T = b.scanned_word('T');
-    U = b.scanned_word('U');
-    W = b.scanned_word('W');
-    return;
-  }
-  D = b.word_value('D');
-  F = b.word_value('F');
-  G = b.word_value('G');
-  X = b.word_value('X');
-  Y = b.word_value('Y');
-  Z = b.word_value('Z');
-  I = b.word_value('I');
-  J = b.word_value('J');
-  K = b.word_value('K');
-  L = b.word_value('L');
-  M = b.word_value('M');
-  O = b.word_value('O');
-  P = b.word_value('P');
-  Q = b.word_value('Q');
-  R = b.word_value('R');
-  S = b.word_value('S');
-  T = b.word_value('T');
-  U = b.word_value('U');
-  W = b.word_value('W');
-}
-
 std::string block_display(std::string_view block) {
   std::string s = "  ";
   s += utf8_prefix(block, 32);
@@ -93,6 +48,7 @@ void start_of_run_reset(MainState& st) {
   s.return_level_mode = 98;
   s.lathe_cycle = 0;
   s.shown_spindle_speed = 0;
+  s.shown_feed = 0;
   lathe_standard_reset(st);
   s.standard = StandardState{};
 
@@ -118,8 +74,10 @@ bool checked(const MainState& st, Ctl c) {
 // Whether the block display and the status labels follow every block:
 // not while drawing without waits (unless single-stepping), never in a
 // redraw.
+// The redraw is asked first: it is every run of the command line, and the
+// check boxes are then not looked at at all.
 bool shows_block(const MainState& st) {
-  return (!checked(st, Ctl::Check2) || checked(st, Ctl::Check1)) && !st.run.redraw_mode;
+  return !st.run.redraw_mode && (!checked(st, Ctl::Check2) || checked(st, Ctl::Check1));
 }
 
 // G50 on a lathe: the block's position becomes the current position.
@@ -214,12 +172,13 @@ bool block_begin(MainState& st, std::string_view text) {
 }
 
 void block_end(MainState& st) {
+  if (st.run.redraw_mode) return;  // no labels, waits or steps in a redraw
   if (shows_block(st)) status_draw(st);
-  if (!checked(st, Ctl::Check2) && !st.run.redraw_mode) {
+  if (!checked(st, Ctl::Check2)) {
     double ms = std::nearbyint(st.settings.draw_wait_ms);
     if (ms > 0) st.ui.sleep_ms(ms > 2147483647.0 ? 2147483647 : static_cast<int>(ms));
   }
-  if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
+  if (checked(st, Ctl::Check1)) step_wait(st);
 }
 
 void tool_stop(MainState& st, std::string_view text) {
@@ -261,8 +220,7 @@ void block_interpret(MainState& st, const Block& block) {
   // 3. words
   int cycle_step = 0;
   double cycle_start_x = 0, cycle_start_z = 0;
-  BlockWords w;
-  w.read(block);
+  BlockWords w(block);
   const Word raw_x = w.X;
   if (w.T.nonzero() || w.F.given || w.S.given) check_words(st, w.T, w.F, w.S);
 
@@ -297,7 +255,11 @@ void block_interpret(MainState& st, const Block& block) {
   // 10. status words
   if (w.D.nonzero()) ui.set_caption(Ctl::Label8, " D " + format_fixed(w.D.value, 0, 2));
   if (w.S.nonzero()) show_spindle_speed(st, w.S.value);
-  if (w.F.nonzero()) ui.set_caption(Ctl::Label10, " F " + format_fixed(w.F.value, 0, 1, true));
+  if (w.F.nonzero() && !(w.F.value == s.shown_feed)) {
+    // A caption set again to its own text changes nothing.
+    ui.set_caption_fixed(Ctl::Label10, " F ", w.F.value, 0, 1, true);
+    s.shown_feed = w.F.value;
+  }
 
   // 11. coordinate setting and lathe modal codes
   bool motion = true;

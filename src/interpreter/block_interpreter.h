@@ -3,6 +3,7 @@
 // (dwell, canned cycle or move), ending with the display pacing.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "interpreter/block_reader.h"
@@ -14,8 +15,47 @@ struct MainState;
 // The words a block is read for, in one record so that the motion stage
 // can rewrite them pass by pass (lathe cycles, axis conversion).
 struct BlockWords {
-  Word D, F, G, X, Y, Z, I, J, K, L, M, O, P, Q, R, S, T, U, W;
-  void read(const Block& b);
+  // No reading acts on L, M or O through these (M30, M98 and the O
+  // numbers are read from the block itself), so they are not taken.
+  Word D, F, G, X, Y, Z, I, J, K, P, Q, R, S, T, U, W;
+  BlockWords() = default;
+  // The words of b: each set once, without clearing the record first (a
+  // cleared record of this size is a string instruction of its own).
+  explicit BlockWords(const Block& b)
+      : BlockWords(b, b.all_read(), (b.letters() & rare_letters) != 0) {}
+  void read(const Block& b) { *this = BlockWords(b); }
+
+ private:
+  // Letters most blocks of a program lack (tool, spindle, offsets, cycle
+  // and lathe words): one test for all of them.
+  static constexpr std::uint32_t rare_letters =
+      1u << ('D' - 'A') | 1u << ('K' - 'A') | 1u << ('P' - 'A') | 1u << ('Q' - 'A') |
+      1u << ('S' - 'A') | 1u << ('T' - 'A') | 1u << ('U' - 'A') | 1u << ('W' - 'A');
+  // When the scan read every letter (nearly every block) the words need
+  // no branch on the letter; otherwise they are looked up one by one.
+  static Word word(const Block& b, bool all_read, char letter) {
+    return all_read ? b.scanned_word(letter) : b.word_value(letter);
+  }
+  static Word rare(const Block& b, bool all_read, bool any_rare, char letter) {
+    return any_rare ? word(b, all_read, letter) : Word{};
+  }
+  BlockWords(const Block& b, bool all_read, bool any_rare)
+      : D(rare(b, all_read, any_rare, 'D')),
+        F(word(b, all_read, 'F')),
+        G(word(b, all_read, 'G')),
+        X(word(b, all_read, 'X')),
+        Y(word(b, all_read, 'Y')),
+        Z(word(b, all_read, 'Z')),
+        I(word(b, all_read, 'I')),
+        J(word(b, all_read, 'J')),
+        K(rare(b, all_read, any_rare, 'K')),
+        P(rare(b, all_read, any_rare, 'P')),
+        Q(rare(b, all_read, any_rare, 'Q')),
+        R(word(b, all_read, 'R')),
+        S(rare(b, all_read, any_rare, 'S')),
+        T(rare(b, all_read, any_rare, 'T')),
+        U(rare(b, all_read, any_rare, 'U')),
+        W(rare(b, all_read, any_rare, 'W')) {}
 };
 
 void block_interpret(MainState& st, std::string_view block);

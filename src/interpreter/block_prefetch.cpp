@@ -27,34 +27,12 @@ unsigned prefetch_workers() {
 namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
-constexpr std::uint32_t none32 = 0xFFFFFFFFu;
 // Longer lines are left to the reader: a record holds 32-bit places.
 constexpr std::size_t longest_line = std::size_t{1} << 30;
 
 std::uint32_t to32(std::size_t v) {
-  return v == npos ? none32 : static_cast<std::uint32_t>(v);
+  return v == npos ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
 }
-std::size_t from32(std::uint32_t v) {
-  return v == none32 ? npos : v;
-}
-
-// A record: the line's bytes up to the next line, the text's length, the
-// letters present and read, the codes, the comment and the first D and
-// E; then the place of every letter present and the value of every
-// letter read, in the order of the letters.
-enum : std::size_t {
-  r_size,
-  r_advance,
-  r_length,
-  r_present,
-  r_read,
-  r_codes,
-  r_comment_open,
-  r_comment_close,
-  r_first_d,
-  r_first_e,
-  r_head
-};
 
 }  // namespace
 
@@ -83,7 +61,6 @@ struct BlockPrefetch::Impl {
   // The run's side, touched by its thread only.
   std::size_t cur = 0;
   Chunk* chunk = nullptr;
-  std::size_t record = 0, record_at = 0, text_at = 0, line_at = 0;
   bool done = false;
 
   // Where chunk k starts: after the line end at or past its nominal start.
@@ -146,15 +123,17 @@ struct BlockPrefetch::Impl {
     }
   }
 
-  void acquire() {
+  void acquire(Cursor& k) {
     std::unique_lock<std::mutex> l(m);
     Chunk& c = ring[cur % ring_size];
     run_waits = true;
     ready_cv.wait(l, [&] { return c.index == cur; });
     run_waits = false;
     chunk = &c;
-    record = record_at = text_at = 0;
-    line_at = c.begin;
+    k.record = c.records.data();
+    k.text = c.text.data();
+    k.line_at = c.begin;
+    k.left = c.count;
   }
 
   // The slot is free for the chunk ring_size further on.
@@ -195,37 +174,31 @@ BlockPrefetch::~BlockPrefetch() {
   for (std::thread& t : s.workers) t.join();
 }
 
-bool BlockPrefetch::take(std::size_t pos, std::string& text, Block& block, std::size_t& next) {
+bool BlockPrefetch::take_other(std::size_t pos, std::string& text, Block& block,
+                               std::size_t& next) {
   Impl& s = *impl_;
+  Cursor& k = cursor_;
   while (!s.done) {
     if (!s.chunk) {
       if (s.cur >= s.total) {
         s.done = true;
         break;
       }
-      s.acquire();
+      s.acquire(k);
     }
     Impl::Chunk& c = *s.chunk;
-    if (s.record < c.count) {
-      if (pos < s.line_at) return false;  // read elsewhere, before the blocks prepared
-      const std::uint32_t* r = c.records.data() + s.record_at;
-      const std::size_t length = r[r_length];
-      if (pos == s.line_at) {
-        text.assign(c.text.data() + s.text_at, length);
-        unpack(r, text, block);
-        next = s.line_at + r[r_advance];
+    if (k.left > 0) {
+      if (pos < k.line_at) return false;  // read elsewhere, before the blocks prepared
+      if (pos == k.line_at) {
+        take_record(text, block, next);
+        return true;
       }
       // A read position further on in this chunk leaves the blocks before
       // it behind (should it come back, it reads them itself up to the
       // next prepared one). One beyond the chunk is taken for a call that
       // will come back: the blocks wait for it.
-      const bool taken = pos == s.line_at;
-      if (!taken && pos >= c.end) return false;
-      s.line_at += r[r_advance];
-      s.text_at += length;
-      s.record_at += r[r_size];
-      ++s.record;
-      if (taken) return true;
+      if (pos >= c.end) return false;
+      skip_record();
       continue;
     }
     // A line the workers left (too long) is read by the reader.
@@ -261,6 +234,7 @@ void BlockPrefetch::pack(const Block& b, std::uint32_t advance, std::uint32_t le
   for (std::uint32_t bits = b.present_; bits; bits &= bits - 1)
     out.push_back(
         static_cast<std::uint32_t>(b.letter_[static_cast<std::size_t>(std::countr_zero(bits))]));
+  out[at + r_values] = static_cast<std::uint32_t>(out.size() - at);
   for (std::uint32_t bits = b.read_; bits; bits &= bits - 1) {
     std::uint32_t w[2];
     std::memcpy(w, &b.value_[static_cast<std::size_t>(std::countr_zero(bits))], sizeof w);
@@ -268,24 +242,6 @@ void BlockPrefetch::pack(const Block& b, std::uint32_t advance, std::uint32_t le
     out.push_back(w[1]);
   }
   out[at + r_size] = static_cast<std::uint32_t>(out.size() - at);
-}
-
-void BlockPrefetch::unpack(const std::uint32_t* r, std::string_view text, Block& b) {
-  b.text_ = text;
-  b.present_ = r[r_present];
-  b.read_ = r[r_read];
-  b.codes_present_ = r[r_codes];
-  b.comment_open_ = from32(r[r_comment_open]);
-  b.comment_close_ = from32(r[r_comment_close]);
-  b.first_d_ = from32(r[r_first_d]);
-  b.first_e_ = from32(r[r_first_e]);
-  const std::uint32_t* q = r + r_head;
-  for (std::uint32_t bits = b.present_; bits; bits &= bits - 1)
-    b.letter_[static_cast<std::size_t>(std::countr_zero(bits))] = *q++;
-  for (std::uint32_t bits = b.read_; bits; bits &= bits - 1) {
-    std::memcpy(&b.value_[static_cast<std::size_t>(std::countr_zero(bits))], q, sizeof(double));
-    q += 2;
-  }
 }
 
 }  // namespace kolvex

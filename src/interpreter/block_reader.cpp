@@ -267,6 +267,7 @@ bool Block::scan(const char* src, std::size_t n, char* out, std::size_t& out_n) 
   comment_open_ = comment_close_ = npos;
   first_d_ = first_e_ = npos;
   present_ = read_ = 0;
+  places_ = nullptr;
   auto cls = [](char c) {
     unsigned t = char_classes[static_cast<unsigned char>(c)];
     if (!Drop && t == dropped) t = ordinary;
@@ -406,6 +407,27 @@ bool Block::scan(const char* src, std::size_t n, char* out, std::size_t& out_n) 
 template bool Block::scan<true, true, true>(const char*, std::size_t, char*, std::size_t&);
 template bool Block::scan<true, false, true>(const char*, std::size_t, char*, std::size_t&);
 
+Block& Block::operator=(const Block& other) {
+  if (this == &other) return *this;
+  text_ = other.text_;
+  comment_open_ = other.comment_open_;
+  comment_close_ = other.comment_close_;
+  first_d_ = other.first_d_;
+  first_e_ = other.first_e_;
+  present_ = other.present_;
+  read_ = other.read_;
+  value_ = other.value_;
+  codes_present_ = other.codes_present_;
+  places_ = nullptr;
+  letter_ = other.letter_;
+  if (other.places_)
+    for (std::uint32_t bits = present_; bits; bits &= bits - 1) {
+      const auto i = static_cast<unsigned>(std::countr_zero(bits));
+      letter_[i] = other.place(i);
+    }
+  return *this;
+}
+
 void Block::assign(std::string_view text) {
   std::size_t n = 0;
   scan<false, false, false>(text.data(), text.size(), nullptr, n);
@@ -522,7 +544,7 @@ std::size_t Block::code_test(std::string_view code) const {
   const unsigned first = static_cast<unsigned>(static_cast<unsigned char>(code[0])) - 'A';
   if (first < 26) {
     if (!(present_ >> first & 1)) return 0;
-    from = letter_[first];
+    from = place(first);
   }
   // An occurrence can lie before the "(" or from the ")" on; codes hold
   // no parentheses, so none can straddle the comment.

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +138,10 @@ class Block {
  public:
   Block() = default;
   explicit Block(std::string_view text) { assign(text); }
+  // A copy holds the letters' places itself (a prepared block may find
+  // them in its chunk's record, which the copy can outlive).
+  Block(const Block& other) { *this = other; }
+  Block& operator=(const Block& other);
   void assign(std::string_view text);
 
   std::string_view text() const { return text_; }
@@ -145,23 +151,33 @@ class Block {
     const unsigned i = static_cast<unsigned>(static_cast<unsigned char>(letter)) - 'A';
     if (i >= 26 || !(present_ >> i & 1)) return {};
     if (read_ >> i & 1) return Word::of(value_[i]);
-    return word_at(letter_[i], letter);
+    return word_at(place(i), letter);
   }
   // word_value read from the text whatever the scan read: the slower
   // form the scan's values must match to the bit (for the fuzzer).
   Word word_read(char letter) const {
     const unsigned i = static_cast<unsigned>(static_cast<unsigned char>(letter)) - 'A';
     if (i >= 26 || !(present_ >> i & 1)) return {};
-    return word_at(letter_[i], letter);
+    return word_at(place(i), letter);
   }
   // Whether the scan read every letter the block holds; then
   // scanned_word(letter) gives word_value(letter) of an upper-case letter
   // without a branch on its presence.
   bool all_read() const { return (present_ & ~read_) == 0; }
+  // Bit i: the letter 'A' + i occurs outside the comment.
+  std::uint32_t letters() const { return present_; }
   Word scanned_word(char letter) const {
     const unsigned i = static_cast<unsigned>(letter - 'A');
-    const bool given = (present_ >> i & 1) != 0;
-    return Word{given ? value_[i] : 0.0, given};
+    const std::uint64_t given = present_ >> i & 1;
+    // The value's bits masked rather than a branch on the letter, whose
+    // presence changes from block to block (I and J of the arcs): +0.0
+    // for an absent letter, the value itself for a present one.
+    std::uint64_t bits;
+    std::memcpy(&bits, &value_[i], sizeof bits);
+    bits &= 0 - given;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return Word{value, given != 0};
   }
   // 1-based position of the first occurrence of code outside the
   // comment, 0 when there is none.
@@ -199,6 +215,11 @@ class Block {
   template <bool Drop, bool StopAtHigh, bool Copy>
   bool scan(const char* src, std::size_t n, char* out, std::size_t& out_n);
   Word word_at(std::size_t p, char letter) const;  // the letter stands at p
+  // Where the first 'A' + i of a present letter stands.
+  std::size_t place(unsigned i) const {
+    if (!places_) return letter_[i];
+    return places_[std::popcount(present_ & ((std::uint32_t{1} << i) - 1))];
+  }
   // The character at i as the masked working copy shows it.
   char masked(std::size_t i, bool mask_de) const;
 
@@ -213,7 +234,17 @@ class Block {
   std::array<std::size_t, 26> letter_{};
   std::array<double, 26> value_{};
   std::uint32_t codes_present_ = 0;
+
+ public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  // A block taken from the lines prepared ahead leaves its letters' places
+  // in the record (one after another, in the order of the letters) rather
+  // than copying them into letter_: they are asked for only by a code
+  // search and by a word the scan did not read, and the copy was a loop
+  // whose length changes from block to block.
+  const std::uint32_t* places_ = nullptr;
 };
 
 // Convenience forms on a bare text.

@@ -33,6 +33,9 @@ struct InterpState {
   // The S value Label9 shows (its caption from the third character on),
   // kept as a number so the time accounting need not read the label back.
   double shown_spindle_speed = 0;
+  // The F value whose caption Label10 shows (0: another caption), so that
+  // the many blocks that repeat their F do not format it again.
+  double shown_feed = 0;
   // What only the standard reading keeps.
   StandardState standard;
 };

@@ -840,6 +840,7 @@ void lathe_standard_block(MainState& st, const Block& block, bool call_words) {
   if (f.nonzero()) {
     L.feed = metric_feed(f.value, st.interp.standard.inch);
     ui.set_caption(Ctl::Label10, " F " + format_general(f.value, 6));
+    st.interp.shown_feed = 0;
   }
   const Word sw = written(block, 'S');
   if (sw.given) {

@@ -93,6 +93,7 @@ void status_words(MainState& st, const WrittenBlock& w) {
     ss.feed = metric_feed(w['F'].value, ss.inch);
     // As written: F1500. shows 1500, F0.15 (per revolution) 0.15.
     ui.set_caption(Ctl::Label10, " F " + format_general(w['F'].value, 7));
+    st.interp.shown_feed = 0;
   }
   if (w.given('T') && w['T'].value != 0) {
     ui.set_caption(Ctl::Label7, " T " + format_fixed(w['T'].value, 0, 2));

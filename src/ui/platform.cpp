@@ -1,5 +1,9 @@
 #include "ui/platform.h"
 
+#include <string>
+
+#include "common/number_text.h"
+
 namespace kolvex {
 
 const char* ctl_name(Ctl c) {
@@ -15,6 +19,13 @@ const char* ctl_name(Ctl c) {
   };
   static_assert(sizeof(names) / sizeof(names[0]) == ctl_count);
   return names[static_cast<int>(c)];
+}
+
+void Platform::set_caption_fixed(Ctl c, std::string_view prefix, double value, int decimals,
+                                 int min_int_digits, bool int_optional) {
+  std::string text(prefix);
+  text += format_fixed(value, decimals, min_int_digits, int_optional);
+  set_caption(c, text);
 }
 
 void Platform::canvas_arc(const ScreenArc& arc, Color c) {

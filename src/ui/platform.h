@@ -129,6 +129,11 @@ class Platform {
 
   // --- controls ----------------------------------------------------------
   virtual void set_caption(Ctl c, std::string_view text) = 0;
+  // The caption prefix + format_fixed(value, decimals, min_int_digits,
+  // int_optional). A platform that shows its captions only when asked for
+  // them may format it then: the F word sets its label at most blocks.
+  virtual void set_caption_fixed(Ctl c, std::string_view prefix, double value, int decimals,
+                                 int min_int_digits, bool int_optional);
   virtual std::string caption(Ctl c) const = 0;
   // Check boxes hold 0 or 1.
   virtual int check_value(Ctl c) const = 0;

@@ -93,6 +93,46 @@ void draw_arc_pixels(MainState& st, const Triple& a, const ArcMove& m, double st
   st.ui.canvas_arc(arc, colour);
 }
 
+// The extents an arc in the XY plane widens, for a canvas that draws
+// nothing (and nobody watching the segments): the same chord ends as the
+// exact loop (t accumulated step by step up to to + 1e-7), but a group of
+// them is left out when every point of the arc between its first and last
+// angle lies strictly inside the extents drawn so far, so that none of
+// them could move them (the extents only grow). A point at angle t moves
+// by at most r |t - mid| from the one at the group's middle angle mid in
+// either projected coordinate (the projection is a rotation followed by a
+// drop of one axis); the margin adds room for the rounding of the sines,
+// cosines and sums, as inside_extents does. Values that are not finite
+// fail the test, and their chord ends are computed.
+void widen_by_arc_xy(MainState& st, const Triple& a, const ArcMove& m, double step) {
+  widen_extents(st, a);
+  const double cx = m.centre[0], cy = m.centre[1], z = m.centre[2], r = m.radius;
+  const double slack = 1e-9 * (std::fabs(cx) + std::fabs(cy) + std::fabs(z) + r);
+  constexpr int group = 8;
+  double ts[group];
+  double t = m.from;
+  while (t <= m.to + 1e-7) {
+    int n = 0;
+    while (n < group && t <= m.to + 1e-7) {
+      ts[n++] = t;
+      t += step;
+    }
+    if (n > 1) {
+      const double mid = 0.5 * (ts[0] + ts[n - 1]);
+      const double half = 0.5 * (ts[n - 1] - ts[0]) + 1e-12;
+      const Triple c = project_point(st.view, cx + r * std::cos(mid), cy + r * std::sin(mid), z);
+      const double margin = r * half * (1 + 1e-9) + slack;
+      const Extents& e = st.extents;
+      if (c[0] - margin > e.min_h && c[0] + margin < e.max_h && c[1] - margin > e.min_v &&
+          c[1] + margin < e.max_v)
+        continue;
+    }
+    for (int k = 0; k < n; ++k)
+      widen_extents(st,
+                    project_point(st.view, cx + r * std::cos(ts[k]), cy + r * std::sin(ts[k]), z));
+  }
+}
+
 }  // namespace
 
 void PathDrawing::begin_run() {
@@ -138,6 +178,12 @@ void PathDrawing::arc(const ArcMove& m) {
   const CanvasUse use = st.segment_observer ? CanvasUse::exact : st.ui.canvas_use();
   if (use == CanvasUse::exact ||
       !inside_extents(st, m.centre[0], m.centre[1], m.centre[2], m.reach)) {
+    if (use == CanvasUse::none && m.cos_axes == axis_x && m.sin_axes == axis_y) {
+      // Nothing to draw: only the extents, and of those only the chord
+      // ends that can still move them.
+      widen_by_arc_xy(st, a, m, step);
+      return;
+    }
     if (m.cos_axes == axis_x && m.sin_axes == axis_y) {
       // The plane of nearly every arc, without the tests of the axes.
       const double cx = m.centre[0], cy = m.centre[1], z = m.centre[2], r = m.radius;

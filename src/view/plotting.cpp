@@ -15,25 +15,8 @@ bool clip_to_canvas_reach(double& x1, double& y1, double& x2, double& y2) {
   return clip_segment(x1, y1, x2, y2, -canvas_reach, -canvas_reach, canvas_reach, canvas_reach);
 }
 
-void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
-  const ViewState& v = st.view;
-  double x1 = v.scale * p[0] + v.offset_x;
-  double y1 = v.offset_y - v.scale * p[1];
-  double x2 = v.scale * q[0] + v.offset_x;
-  double y2 = v.offset_y - v.scale * q[1];
-  if ((within_canvas_reach(x1) && within_canvas_reach(y1) && within_canvas_reach(x2) &&
-       within_canvas_reach(y2)) ||
-      clip_to_canvas_reach(x1, y1, x2, y2))
-    st.ui.canvas_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                      static_cast<float>(y2), colour);
-}
-
-void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
-  draw_segment(st, p, q, colour);
-  widen_extents(st, p);
-  widen_extents(st, q);
-  if (st.segment_observer)
-    st.segment_observer({p[0], p[1], q[0], q[1], colour, st.pen_style, st.pen_width});
+void observe_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
+  st.segment_observer({p[0], p[1], q[0], q[1], colour, st.pen_style, st.pen_width});
 }
 
 bool inside_extents(MainState& st, double x, double y, double z, double reach) {

@@ -11,12 +11,13 @@
 namespace kolvex {
 
 // p and q are projected triples; canvas x = scale h + offset_x,
-// canvas y = offset_y - scale v.
-void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour);
+// canvas y = offset_y - scale v. Inline (below), as it is a step of
+// every move.
+inline void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour);
 
 // The two halves of plot_segment. draw_segment only hands the line to the
 // canvas; widen_extents only records a projected point as drawn.
-void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour);
+inline void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour);
 
 // Canvas coordinates the toolkit is handed lie within this many twips of
 // the canvas origin (some 46 km of screen); nothing visible lies beyond.
@@ -45,6 +46,29 @@ inline void widen_extents(MainState& st, const Triple& p) {
   if (p[0] > e.max_h) e.max_h = p[0];
   if (p[1] < e.min_v) e.min_v = p[1];
   if (p[1] > e.max_v) e.max_v = p[1];
+}
+
+inline void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
+  const ViewState& v = st.view;
+  double x1 = v.scale * p[0] + v.offset_x;
+  double y1 = v.offset_y - v.scale * p[1];
+  double x2 = v.scale * q[0] + v.offset_x;
+  double y2 = v.offset_y - v.scale * q[1];
+  if ((within_canvas_reach(x1) && within_canvas_reach(y1) && within_canvas_reach(x2) &&
+       within_canvas_reach(y2)) ||
+      clip_to_canvas_reach(x1, y1, x2, y2))
+    st.ui.canvas_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                      static_cast<float>(y2), colour);
+}
+
+// The segment handed to st.segment_observer (out of line: rarely set).
+void observe_segment(MainState& st, const Triple& p, const Triple& q, Color colour);
+
+inline void plot_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
+  draw_segment(st, p, q, colour);
+  widen_extents(st, p);
+  widen_extents(st, q);
+  if (st.segment_observer) observe_segment(st, p, q, colour);
 }
 
 }  // namespace kolvex

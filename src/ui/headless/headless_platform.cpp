@@ -1,5 +1,7 @@
 #include "ui/headless/headless_platform.h"
 
+#include "common/number_text.h"
+
 namespace kolvex {
 
 HeadlessPlatform::HeadlessPlatform() {
@@ -26,8 +28,31 @@ void HeadlessPlatform::canvas_rect(float x1, float y1, float x2, float y2, Color
 }
 
 void HeadlessPlatform::set_caption(Ctl c, std::string_view text) {
+  fixed_[static_cast<std::size_t>(c)].pending = false;
   ControlState& s = control(c);
   if (s.caption != text) s.caption.assign(text);
+}
+
+void HeadlessPlatform::set_caption_fixed(Ctl c, std::string_view prefix, double value, int decimals,
+                                         int min_int_digits, bool int_optional) {
+  FixedCaption& f = fixed_[static_cast<std::size_t>(c)];
+  f.pending = true;
+  f.prefix.assign(prefix);
+  f.value = value;
+  f.decimals = decimals;
+  f.min_int_digits = min_int_digits;
+  f.int_optional = int_optional;
+}
+
+std::string HeadlessPlatform::caption(Ctl c) const {
+  FixedCaption& f = fixed_[static_cast<std::size_t>(c)];
+  if (f.pending) {
+    f.pending = false;
+    std::string text = f.prefix;
+    text += format_fixed(f.value, f.decimals, f.min_int_digits, f.int_optional);
+    const_cast<ControlState&>(control(c)).caption = text;
+  }
+  return control(c).caption;
 }
 
 void HeadlessPlatform::set_slider_value(Ctl c, int v) {

@@ -62,6 +62,8 @@ class HeadlessPlatform : public Platform {
     float left = 0, top = 0;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   };
+  // Read captions through caption(): one set by set_caption_fixed is
+  // formatted there, when it is first asked for.
   std::array<ControlState, ctl_count> controls{};
   ControlState& control(Ctl c) { return controls[static_cast<std::size_t>(c)]; }
   const ControlState& control(Ctl c) const { return controls[static_cast<std::size_t>(c)]; }
@@ -99,7 +101,9 @@ class HeadlessPlatform : public Platform {
   void canvas_set_draw_mode(DrawMode m) override { draw_mode = m; }
   void canvas_set_persistent(bool on) override { persistent = on; }
   void set_caption(Ctl c, std::string_view text) override;
-  std::string caption(Ctl c) const override { return control(c).caption; }
+  void set_caption_fixed(Ctl c, std::string_view prefix, double value, int decimals,
+                         int min_int_digits, bool int_optional) override;
+  std::string caption(Ctl c) const override;
   int check_value(Ctl c) const override { return control(c).value; }
   void set_check_value(Ctl c, int v) override { control(c).value = v; }
   int slider_value(Ctl c) const override { return control(c).value; }
@@ -128,6 +132,17 @@ class HeadlessPlatform : public Platform {
   bool open_url(const std::string& url) override;
 
   RunPicture last_picture() const { return pictures.empty() ? RunPicture::play : pictures.back(); }
+
+ private:
+  // A caption of set_caption_fixed not yet formatted.
+  struct FixedCaption {
+    bool pending = false;
+    std::string prefix;
+    double value = 0;
+    int decimals = 0, min_int_digits = 0;
+    bool int_optional = false;
+  };
+  mutable std::array<FixedCaption, ctl_count> fixed_{};
 };
 
 }  // namespace kolvex
