@@ -26,6 +26,9 @@ add_custom_command(
 add_custom_target(kolvex_man_page ALL DEPENDS ${KOLVEX_MAN_PAGE})
 
 install(TARGETS kolvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET kolvex-window)
+  install(TARGETS kolvex-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kolvex)
+endif()
 # Debian keeps manual pages compressed; gzip is on every system that
 # builds, but a plain page serves too.
 find_program(KOLVEX_GZIP gzip)

@@ -49,6 +49,7 @@ for f in usr/bin/kolvex usr/share/man/man1/kolvex.1.gz usr/share/applications/ko
   [ -f "$root/$f" ] || fail "$f is not installed"
 done
 [ -x "$root/usr/bin/kolvex" ] || fail "usr/bin/kolvex is not executable"
+[ -x "$root/usr/libexec/kolvex/kolvex-window" ] || fail "usr/libexec/kolvex/kolvex-window is not installed"
 for cache in mime/mime.cache applications/mimeinfo.cache icons/hicolor/icon-theme.cache; do
   [ ! -e "$share/$cache" ] || fail "a DESTDIR install wrote the cache $cache"
 done

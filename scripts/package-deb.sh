@@ -41,7 +41,8 @@ for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
   grep -qxF "$lib" <<<"$names" || fail "Depends does not name $lib: $depends"
 done
 listing=$(dpkg-deb --contents "$deb" | awk '{ print $6 }')
-for f in ./usr/bin/kolvex ./usr/share/man/man1/kolvex.1.gz ./usr/share/applications/kolvex.desktop \
+for f in ./usr/bin/kolvex ./usr/libexec/kolvex/kolvex-window ./usr/share/man/man1/kolvex.1.gz \
+  ./usr/share/applications/kolvex.desktop \
   ./usr/share/icons/hicolor/scalable/apps/kolvex.svg ./usr/share/mime/packages/kolvex.xml; do
   grep -qxF "$f" <<<"$listing" || fail "the package lacks $f"
 done
@@ -59,7 +60,13 @@ echo "== $root/usr/bin/kolvex --version: $got"
 [ "$got" = "Kolvex $version" ] || fail "the unpacked program says '$got', not 'Kolvex $version'"
 "$root/usr/bin/kolvex" --report examples/mc_plate.nc >/dev/null ||
   fail "the unpacked program cannot report an example"
-[[ $(file "$root/usr/bin/kolvex") == *", stripped"* ]] || fail "the packaged program is not stripped"
+# A picture goes through the window program where the package puts it.
+"$root/usr/bin/kolvex" --render examples/mc_plate.nc -o "$root/plate.png" 2>/dev/null &&
+  [[ $(file "$root/plate.png") == *"PNG image"* ]] ||
+  fail "the unpacked program cannot draw an example into a PNG"
+for p in usr/bin/kolvex usr/libexec/kolvex/kolvex-window; do
+  [[ $(file "$root/$p") == *", stripped"* ]] || fail "the packaged $p is not stripped"
+done
 desktop-file-validate "$root/usr/share/applications/kolvex.desktop" ||
   fail "the packaged menu entry does not validate"
 gzip -t "$root/usr/share/man/man1/kolvex.1.gz" || fail "the packaged manual page is not gzip"

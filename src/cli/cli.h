@@ -94,8 +94,9 @@ struct RenderRequest : RunOptions {
 // renderer; without it only SVG can be written. Returns the exit status.
 using PngRenderer = int (*)(const RenderRequest& request, std::ostream& err);
 void set_png_renderer(PngRenderer r);
-// Defined by the window library (a no-op in builds without it): registers
-// its PNG renderer.
-void install_png_renderer();
+// Registers the PNG renderer: the window library's own in the window
+// program; in the command-line program one that hands the command line
+// (argv, kept) to the window program; a no-op in builds without a window.
+void install_png_renderer(char** argv);
 
 }  // namespace kolvex

@@ -3,7 +3,7 @@
 
 namespace kolvex {
 
-void install_png_renderer() {}
+void install_png_renderer(char**) {}
 
 int run_window(int, char**) {
   std::cerr << "kolvex: this build has no window; use --report or --trace (see --help)\n";

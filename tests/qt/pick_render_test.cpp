@@ -165,7 +165,7 @@ TEST(Render, PngIsTheWindowsCanvasPixelForPixel) {
 
   std::string out = (test::qt_temp_dir() / "render.png").string();
   std::ostringstream o, e;
-  install_png_renderer();
+  install_png_renderer(nullptr);
   ASSERT_EQ(run_cli({"--render", "--ini", ini, nc, "-o", out}, o, e), 0) << e.str();
   QImage rendered = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(rendered, window_canvas);

@@ -61,7 +61,7 @@ int render_png(const RenderRequest& r, std::ostream& err) {
 
 }  // namespace
 
-void install_png_renderer() {
+void install_png_renderer(char**) {
   set_png_renderer(render_png);
 }
 
