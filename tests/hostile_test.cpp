@@ -417,6 +417,22 @@ TEST(HostileProgramFile, APeckCycleThatCannotReachItsBottomEndsWithAFinding) {
   EXPECT_EQ(h.st.findings.kept()[0].line, 2u);
 }
 
+TEST(HostileProgramFile, PecksOverTheRepeatsOfABlockAreBoundedToo) {
+  // Each hole under the limit of pecks, but 9999 of them: 10^10 pecks in
+  // one block, hours of a command-line run that nobody can stop. The
+  // block's pecks are bounded over its repeats: the holes past the bound
+  // are drilled in one stroke, the block noted, and the run goes on.
+  Harness h("[Kolvex]\nDialect=1\n");
+  h.st.segment_observer = nullptr;  // some two million strokes
+  h.set_file("G90G00Z10.\nG83X0Y0Z-999.R1.Q0.001L9999F100.\nG80G00X50.\n");
+  full_redraw(h.st);
+  EXPECT_FALSE(h.st.run.running);
+  EXPECT_EQ(h.st.interp.start_pos[0], 50000);
+  ASSERT_EQ(h.st.findings.kept().size(), 1u);  // one for the block, not one a hole
+  EXPECT_EQ(h.st.findings.kept()[0].code, "cycle-words");
+  EXPECT_EQ(h.st.findings.kept()[0].line, 2u);
+}
+
 TEST(HostileProgramFile, StoppedRunLeavesNothingBehindForTheNext) {
   Harness h;
   h.set_file("O1\nM98P1\nM30\n");

@@ -49,7 +49,17 @@ struct Strokes {
 // Pecks of q from the R level down to the bottom: G73 backs off d after
 // each one, G83 returns to the R level and comes back down to d above the
 // last depth.
-void pecks(Strokes& k, bool full_retract, double r_level, double bottom, double q, double d) {
+// Where nobody can press stop (the command line), a block of more pecks
+// than any control could be given - in one hole, or over the holes of its
+// K/L repeats (Z-999. Q0.001 L9999 would make 10^10) - or a hole of
+// depths so large that a peck no longer changes them, is refused at this
+// many pecks: each hole left is finished in one stroke and the block noted.
+constexpr unsigned max_pecks_per_block = 1000000;
+
+// `pecks_left` is what the block may still peck; it goes down by each peck.
+// `noted`: the block has its finding already (one, however many holes).
+void pecks(Strokes& k, bool full_retract, double r_level, double bottom, double q, double d,
+           unsigned& pecks_left, bool& noted) {
   const double down = bottom < r_level ? -1 : 1;
   double depth = r_level;
   // A deep hole in small pecks is one block of millions of strokes
@@ -57,19 +67,16 @@ void pecks(Strokes& k, bool full_retract, double r_level, double bottom, double 
   // served between pecks as they are between blocks, often enough that a
   // stop ends even a hole of numbers beyond any control at once.
   constexpr unsigned pecks_between_events = 64;
-  // Where nobody can press stop (the command line), a hole of more pecks
-  // than any control could be given, or of depths so large that a peck no
-  // longer changes them, is refused at this many pecks: the hole is
-  // finished in one stroke and the block noted.
-  constexpr unsigned max_pecks = 1000000;
   for (unsigned count = 1;; ++count) {
     if (count % pecks_between_events == 0) k.st.ui.pump_events();
     // (a stop pressed while a single step waits at a stroke counts too)
     if (k.st.run.stop_requested) return;
     double next = depth + down * q;
     if ((next - bottom) * down >= 0 || q <= 0) next = bottom;
-    if (next != bottom && (count > max_pecks || next == depth)) {
-      standard_note(k.st, Severity::error, "cycle-words", "切込み回数が多すぎます");
+    if (pecks_left > 0) --pecks_left;
+    if (next != bottom && (pecks_left == 0 || next == depth)) {
+      if (!noted) standard_note(k.st, Severity::error, "cycle-words", "切込み回数が多すぎます");
+      noted = true;
       next = bottom;
     }
     k.go(next, false);
@@ -96,6 +103,8 @@ void standard_cycle(MainState& st, const WrittenBlock& w, const double* axes, co
   s.current_feed = standard_feed_per_minute(st);
   const Color feed_colour = choose_pen(st, no_codes).colour;
   const double d = 1000 * st.settings.peck_retract;
+  unsigned pecks_left = max_pecks_per_block;
+  bool pecks_noted = false;
   for (double rep = 1; rep <= repeats && !st.run.stop_requested; rep += 1) {
     const double r_level = incremental ? ss.initial_level + ss.cycle_r : ss.cycle_r;
     const double bottom = incremental ? r_level + ss.cycle_z : ss.cycle_z;
@@ -116,7 +125,7 @@ void standard_cycle(MainState& st, const WrittenBlock& w, const double* axes, co
     } else {
       k.go(r_level, true);
       if (cycle == 73 || cycle == 83)
-        pecks(k, cycle == 83, r_level, bottom, ss.cycle_q, d);
+        pecks(k, cycle == 83, r_level, bottom, ss.cycle_q, d, pecks_left, pecks_noted);
       else
         k.go(bottom, false);
       if (ss.cycle_p > 0 && cycle != 73 && cycle != 83 && cycle != 81 && cycle != 85 && cycle != 86)
