@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +37,22 @@ inline std::string write_file(const std::string& name, const std::string& bytes)
   std::ofstream f(p, std::ios::binary);
   f << bytes;
   return p.string();
+}
+
+// The canvas lines of two drawings are the same to the bit (coordinates
+// compared as bytes, so -0 and NaN count too).
+inline bool same_lines(const std::vector<HeadlessPlatform::CanvasLine>& a,
+                       const std::vector<HeadlessPlatform::CanvasLine>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto &x = a[i], &y = b[i];
+    if (std::memcmp(&x.x1, &y.x1, sizeof(float)) || std::memcmp(&x.y1, &y.y1, sizeof(float)) ||
+        std::memcmp(&x.x2, &y.x2, sizeof(float)) || std::memcmp(&x.y2, &y.y2, sizeof(float)) ||
+        x.color != y.color || x.style != y.style || x.width != y.width || x.mode != y.mode ||
+        x.rect != y.rect)
+      return false;
+  }
+  return true;
 }
 
 struct Harness {

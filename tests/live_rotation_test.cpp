@@ -88,20 +88,6 @@ struct Window {
   MainState& st() { return h.st; }
 };
 
-bool same_lines(const std::vector<HeadlessPlatform::CanvasLine>& a,
-                const std::vector<HeadlessPlatform::CanvasLine>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto &x = a[i], &y = b[i];
-    if (std::memcmp(&x.x1, &y.x1, sizeof(float)) || std::memcmp(&x.y1, &y.y1, sizeof(float)) ||
-        std::memcmp(&x.x2, &y.x2, sizeof(float)) || std::memcmp(&x.y2, &y.y2, sizeof(float)) ||
-        x.color != y.color || x.style != y.style || x.width != y.width || x.mode != y.mode ||
-        x.rect != y.rect)
-      return false;
-  }
-  return true;
-}
-
 // What a run from the file draws at the view the state has now, after a
 // slider's release.
 std::vector<HeadlessPlatform::CanvasLine> run_lines(Window& w) {

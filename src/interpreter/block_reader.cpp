@@ -157,12 +157,8 @@ bool ProgramFile::read_block(std::string& text) {
   if (pos_ >= size) return true;
   if (map_ && (pos_ > released_at_ + release_step || pos_ + release_step < released_at_))
     release_behind();
-  const char* base = view_.data();
-  const void* lf = std::memchr(base + pos_, '\n', size - pos_);
-  std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
-  std::string_view raw(base + pos_, end - pos_);
-  pos_ = lf ? end + 1 : size;
-  bool at_end = pos_ >= size;
+  const std::string_view raw = take_raw_line();
+  const bool at_end = pos_ >= size;
 
   // Pure-ASCII lines (nearly all NC lines) are copied without the decoder,
   // in one pass that drops carriage returns, Ctrl-Z and blanks and notes
@@ -468,13 +464,8 @@ bool ProgramFile::read_line_block(std::string& text, Block& block) {
 }
 
 bool ProgramFile::scan_line(std::string& text, Block& block) {
-  const std::size_t size = view_.size();
-  const char* base = view_.data();
-  const void* lf = std::memchr(base + pos_, '\n', size - pos_);
-  std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
-  std::string_view raw(base + pos_, end - pos_);
-  pos_ = lf ? end + 1 : size;
-  bool at_end = pos_ >= size;
+  const std::string_view raw = take_raw_line();
+  const bool at_end = pos_ >= view_.size();
 
   // Pure-ASCII lines (nearly all NC lines) are copied and prepared in one
   // pass; the text's buffer only grows, so most lines write no filler.

@@ -102,6 +102,18 @@ class ProgramFile {
   bool at_end_of_file(std::string& text, Block& block);
   // The line at the read position, not at the end, copied and prepared.
   bool scan_line(std::string& text, Block& block);
+  // The bytes of the line at the read position, not at the end, without
+  // its line feed; the read position moves past it.
+  std::string_view take_raw_line() {
+    const std::size_t size = view_.size();
+    const char* base = view_.data();
+    const void* lf = std::memchr(base + pos_, '\n', size - pos_);
+    const std::size_t end =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+    const std::string_view raw(base + pos_, end - pos_);
+    pos_ = lf ? end + 1 : size;
+    return raw;
+  }
 
   std::string data_;     // the copy, unless mapped
   void* map_ = nullptr;  // the mapping, or none

@@ -23,6 +23,8 @@
 namespace kolvex {
 namespace {
 
+using test::differing_pixels;
+using test::slider_thumb;
 using test::TestWindow;
 using test::write_bytes;
 
@@ -35,25 +37,6 @@ const char* address_error = "G90G00X0Y0\nG01X10.F100\nG02X60.Y0R10.\nG01Y30.\nM3
 
 void click(TestWindow& t, Ctl c) {
   QTest::mouseClick(t.w<QPushButton>(c), Qt::LeftButton);
-}
-
-QPoint thumb(QSlider* s) {
-  QStyleOptionSlider opt;
-  opt.initFrom(s);
-  opt.orientation = s->orientation();
-  opt.minimum = s->minimum();
-  opt.maximum = s->maximum();
-  opt.sliderPosition = opt.sliderValue = s->value();
-  return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center();
-}
-
-// Pixels in which two images of one size differ.
-int differing_pixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return a.width() * a.height();
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
-  return n;
 }
 
 // Lets the event loop run until the drawings asked for are done (or two
@@ -101,7 +84,7 @@ TEST(LiveSlider, TheCanvasFollowsADragOnlyWhenOnAndFastEnoughAndTheReleaseIsARun
       const std::uint64_t replays = t.st().geometry.replays(), drawings = live.drawings();
       auto* s = t.w<QSlider>(slider);
       const int from = s->value();
-      const QPoint p = thumb(s);
+      const QPoint p = slider_thumb(s);
       const QPoint to = p + (slider == Ctl::Slider1 ? QPoint(25, 0) : QPoint(0, 25));
       QTest::mousePress(s, Qt::LeftButton, {}, p);
       QTest::mouseMove(s, p + (to - p) / 2);
@@ -143,7 +126,7 @@ TEST(LiveSlider, ADragShowsNoMessageBoxTheReleaseShowsItAsARunDoes) {
   t.window->live_slider().live().frame_seconds = 1e9;
   const QImage plan = t.image().copy();
   auto* s = t.w<QSlider>(Ctl::Slider1);
-  const QPoint p = thumb(s);
+  const QPoint p = slider_thumb(s);
   QTest::mousePress(s, Qt::LeftButton, {}, p);
   for (int dx : {10, 20, 30}) {
     QTest::mouseMove(s, p + QPoint(dx, 0));
@@ -190,7 +173,7 @@ TEST(LiveSlider, DrawingsInSlicesLetTheDragOnAndEndAtTheLatestAngle) {
   live.frame_seconds = 1e9;
   live.slice_seconds = 0;  // some 40 slices a drawing, the event loop between them
   auto* s = t.w<QSlider>(Ctl::Slider1);
-  const QPoint from = thumb(s);
+  const QPoint from = slider_thumb(s);
   QTest::mousePress(s, Qt::LeftButton, {}, from);
   QImage one_before;
   for (int dx = 4; dx <= 24; dx += 4) {

@@ -223,14 +223,7 @@ TEST(Screen, ThePathFollowingASliderIsOnTheScreenDuringTheDrag) {
   t.window->live_slider().live().frame_seconds = 1.0;  // whatever the machine's load
   const QImage before = screen(t);
   auto* s = t.w<QSlider>(Ctl::Slider1);
-  QStyleOptionSlider opt;
-  opt.initFrom(s);
-  opt.orientation = s->orientation();
-  opt.minimum = s->minimum();
-  opt.maximum = s->maximum();
-  opt.sliderPosition = opt.sliderValue = s->value();
-  const QPoint thumb =
-      s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center();
+  const QPoint thumb = test::slider_thumb(s);
   QTest::mousePress(s, Qt::LeftButton, {}, thumb);
   QTest::mouseMove(s, thumb + QPoint(15, 0));
   QTest::mouseMove(s, thumb + QPoint(30, 0));

@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QObject>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +56,27 @@ inline std::string read_bytes(const std::string& path) {
 
 // A window 12000 x 10500 twips (800 x 700 pixels) at the screen's corner,
 // without the draw wait: canvas_width 10000, canvas_height 8500.
+// Where a slider's thumb is, to press and drag it.
+inline QPoint slider_thumb(QSlider* s) {
+  QStyleOptionSlider opt;
+  opt.initFrom(s);
+  opt.orientation = s->orientation();
+  opt.minimum = s->minimum();
+  opt.maximum = s->maximum();
+  opt.sliderPosition = opt.sliderValue = s->value();
+  return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center();
+}
+
+// Pixels in which two images differ (their colours, not the alpha byte);
+// images of two sizes differ everywhere.
+inline int differing_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += ((a.pixel(x, y) ^ b.pixel(x, y)) & 0xFFFFFF) != 0;
+  return n;
+}
+
 inline const char* default_ini =
     "[Window]\r\nTop=0\r\nLeft=0\r\nWidth=12000\r\nHeght=10500\r\n[Etc]\r\nDraw_wait=0\r\n";
 

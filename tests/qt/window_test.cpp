@@ -42,6 +42,15 @@ using test::write_bytes;
 const QRgb black = qRgb(0, 0, 0);
 const QRgb cyan = qRgb(0, 255, 255);  // tool colour 0, &H00FFFF00
 
+// The same numbers on every run: 0 .. range - 1.
+struct Lcg {
+  std::uint32_t seed;
+  int operator()(int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  }
+};
+
 QRgb pixel(const QImage& img, int x, int y) {
   return img.pixel(x, y) & 0xFFFFFF;
 }
@@ -310,11 +319,7 @@ TEST_F(CanvasFixture, LinesDrawnByTheDrawingThreadAreTheLinesDrawnOneByOne) {
   qt::Canvas* one_by_one = new qt::Canvas(&host);
   one_by_one->resize(200, 100);
   one_by_one->set_back_color(0);
-  std::uint32_t seed = 12345;
-  auto next = [&seed](int range) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
-  };
+  Lcg next{12345u};
   const LineStyle styles[] = {LineStyle::solid, LineStyle::dot, LineStyle::dashdotdot};
   for (int i = 0; i < 40000; ++i) {
     if (i % 997 == 0) {
@@ -352,11 +357,7 @@ TEST(DrawQueueBands, AnyNumberOfBandsDrawsThePixelsOfOneThread) {
   // some of the image only, so that a pixel drawn wrong stays visible.
   const QSize small(603, 301), large(650, 357);
   auto feed = [&](qt::DrawQueue& q, QSize& size, bool one_by_one) {
-    std::uint32_t seed = 2024;
-    auto next = [&seed](int range) {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
-    };
+    Lcg next{2024u};
     const LineStyle styles[] = {LineStyle::solid, LineStyle::dot, LineStyle::dashdotdot};
     const int widths[] = {1, 1, 2, 3, 4, 9};
     const int wide = small.width() * 15 + 400, high = small.height() * 15 + 400;
@@ -449,11 +450,7 @@ TEST(DrawQueueExpanders, ArcsComputedAheadDrawThePixelsOfThePlainPath) {
   const QSize size(411, 263);
   auto feed = [&](qt::DrawQueue& q) {
     q.pause();
-    std::uint32_t seed = 77;
-    auto next = [&seed](int range) {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
-    };
+    Lcg next{77u};
     const LineStyle styles[] = {LineStyle::solid, LineStyle::dot, LineStyle::dashdotdot};
     const double radii[] = {2, 40, 400, 3000, 40000, 1e7};
     const int wide = size.width() * 15, high = size.height() * 15;
@@ -549,11 +546,7 @@ TEST(DrawQueueRuns, ARepaintInTheMiddleOfARunLeavesItsPixels) {
   // thin and wide pens, with one band and with several.
   const QSize size(320, 200);
   auto feed = [&](qt::DrawQueue& q, int repaint_every) {
-    std::uint32_t seed = 4242;
-    auto next = [&seed](int range) {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
-    };
+    Lcg next{4242u};
     double x = 2000, y = 1500;
     for (int i = 0; i < 20000; ++i) {
       if (i % 2500 == 0) q.set_width(i % 5000 ? 3 : 1);
@@ -791,15 +784,6 @@ struct RunOutcome {
   std::vector<std::string> waits;  // the block shown at each wait
 };
 
-int pixels_differing(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return a.width() * a.height() + 1;
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (pixel(a, x, y) != pixel(b, x, y)) ++n;
-  return n;
-}
-
 // A run of program in a window whose lines are prepared ahead on workers
 // (chunks of 256 bytes, so a small file has many; workers 0: none). With
 // steps > 0 the run is first stepped that many blocks and stopped, then
@@ -885,7 +869,7 @@ TEST(Runs, LinesPreparedAheadDrawWhatLinesReadOneByOneDraw) {
     EXPECT_EQ(one_by_one.waits.empty(), c.stop_check == Ctl::count_);
     ASSERT_GT(one_by_one.segments.size(), 100u);
     EXPECT_EQ(ahead.segments, one_by_one.segments);
-    EXPECT_EQ(pixels_differing(ahead.image, one_by_one.image), 0);
+    EXPECT_EQ(test::differing_pixels(ahead.image, one_by_one.image), 0);
     EXPECT_EQ(ahead.labels, one_by_one.labels);
     EXPECT_EQ(ahead.time, one_by_one.time);
     EXPECT_EQ(ahead.length, one_by_one.length);
@@ -911,8 +895,8 @@ TEST(Runs, LinesPreparedAheadAreOfTheFileAsTheRunOpensIt) {
   write_bytes("changed.nc", second);
   click(t, Ctl::Command18);
   const RunOutcome fresh = window_run("changed fresh.nc", second, 0, 0);
-  EXPECT_GT(pixels_differing(t.image(), before), 100);
-  EXPECT_EQ(pixels_differing(t.image(), fresh.image), 0);
+  EXPECT_GT(test::differing_pixels(t.image(), before), 100);
+  EXPECT_EQ(test::differing_pixels(t.image(), fresh.image), 0);
   EXPECT_EQ(t.st().interp.machining_length, fresh.length);
 }
 
@@ -1179,14 +1163,7 @@ TEST(ViewPixels, SliderMovesTheIndicatorAndRedrawsOnRelease) {
   EXPECT_NEAR(l1.x2 - l1.x1, 700 * std::cos(DEG * 30), 1e-3);
   EXPECT_EQ(t.image(), plan);  // only the indicator moved
   // dragging the thumb turns the view; the release redraws
-  QStyleOptionSlider opt;
-  opt.initFrom(s1);
-  opt.orientation = s1->orientation();
-  opt.minimum = s1->minimum();
-  opt.maximum = s1->maximum();
-  opt.sliderPosition = opt.sliderValue = s1->value();
-  const QPoint thumb =
-      s1->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s1).center();
+  const QPoint thumb = test::slider_thumb(s1);
   QTest::mousePress(s1, Qt::LeftButton, {}, thumb);
   QTest::mouseMove(s1, thumb + QPoint(20, 0));
   EXPECT_EQ(t.image(), plan);  // still only the indicator while dragging

@@ -222,14 +222,18 @@ void DrawQueue::tell_dirty() {
   dirty_x1_ = 0;
 }
 
-std::optional<QRectF> DrawQueue::take_dirty() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  tell_dirty();  // this thread owns what the drawing thread drew last
+std::optional<QRectF> DrawQueue::take_told() {
   if (told_x1_ < told_x0_) return std::nullopt;
   const QRectF r(QPointF(told_x0_, told_y0_), QPointF(told_x1_, told_y1_));
   told_x0_ = 1;
   told_x1_ = 0;
   return r;
+}
+
+std::optional<QRectF> DrawQueue::take_dirty() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tell_dirty();  // this thread owns what the drawing thread drew last
+  return take_told();
 }
 
 std::optional<QRectF> DrawQueue::take_told_dirty(bool& waiting) {
@@ -238,11 +242,7 @@ std::optional<QRectF> DrawQueue::take_told_dirty(bool& waiting) {
   // lines drawn by finish() too).
   if (!drawing_) tell_dirty();
   waiting = drawing_ || !queue_.empty();
-  if (told_x1_ < told_x0_) return std::nullopt;
-  const QRectF r(QPointF(told_x0_, told_y0_), QPointF(told_x1_, told_y1_));
-  told_x0_ = 1;
-  told_x1_ = 0;
-  return r;
+  return take_told();
 }
 
 void DrawQueue::clear(Color back) {

@@ -264,7 +264,8 @@ class DrawQueue {
   double dirty_x0_ = 1, dirty_y0_ = 1, dirty_x1_ = 0, dirty_y1_ = 0;
   // The same as told to the user-interface thread (guarded by mutex_).
   double told_x0_ = 1, told_y0_ = 1, told_x1_ = 0, told_y1_ = 0;
-  void tell_dirty();  // with mutex_ held, by whoever owns dirty_*
+  void tell_dirty();                  // with mutex_ held, by whoever owns dirty_*
+  std::optional<QRectF> take_told();  // with mutex_ held: told_* handed out and emptied
   // Connected solid segments not yet drawn, drawn as one polyline: an arc
   // arrives as hundreds of chords, many shorter than a pixel, and one call
   // per chord would cost more than the run that computes them. A point
