@@ -31,7 +31,11 @@ struct Side {
   BudgetPlatform ui;
   MainState st{ui};
   Side(const std::string& ini, std::uint8_t options, bool cache) {
-    ui.budget = 200000;
+    // Pumps over every drawing of the input, which may be some seven: a
+    // block of a million pecks pumps 15,600 times a drawing, and seven
+    // such drawings under the sanitizers take far longer than a fuzzer's
+    // patience.
+    ui.budget = 10000;
     ui.stop_flag = &st.run.stop_requested;
     ui.paused_flag = &st.run.paused;
     ui.record_canvas = true;

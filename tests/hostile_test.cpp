@@ -366,19 +366,22 @@ TEST_P(HostileProgram, TheStandardReadingEndsAsWell) {
   std::filesystem::remove(h.st.run.current_file);
 }
 
-// One block of 10^8 pecks: the stop button ends it within a few pumps,
-// long before the hole's bottom.
+// One block of 10^8 pecks, or of 9999 holes of a dozen pecks each: the
+// stop button ends it within a few pumps, long before its last stroke.
 TEST(HostileProgramFile, TheStandardReadingStopsInsideADeepPeckCycle) {
-  Harness h("[Kolvex]\nDialect=1\n");
-  h.set_file("G90G00Z10.\nG83X0Y0Z-99999.R0Q1F100.\nG00X50.\n");
-  StopButton stop(h, 10);
-  full_redraw(h.st);
-  EXPECT_TRUE(stop.pressed);
-  EXPECT_LE(stop.pumps_after, 3);
-  EXPECT_FALSE(h.st.run.running);
-  EXPECT_GT(h.st.interp.machining_length, 1);
-  EXPECT_LT(h.st.interp.machining_length, 100000);
-  EXPECT_NE(h.st.interp.start_pos[0], 50000);  // the block after it is not read
+  for (const char* cycle : {"G90G83X0Y0Z-99999.R0Q1F100.", "G91G83X1.Z-12.R-1.Q1.L9999F100."}) {
+    SCOPED_TRACE(cycle);
+    Harness h("[Kolvex]\nDialect=1\n");
+    h.set_file(std::string("G90G00Z10.\n") + cycle + "\nG80G90G00X50.\n");
+    StopButton stop(h, 10);
+    full_redraw(h.st);
+    EXPECT_TRUE(stop.pressed);
+    EXPECT_LE(stop.pumps_after, 3);
+    EXPECT_FALSE(h.st.run.running);
+    EXPECT_GT(h.st.interp.machining_length, 1);
+    EXPECT_LT(h.st.interp.machining_length, 100000);
+    EXPECT_NE(h.st.interp.start_pos[0], 50000);  // the block after it is not read
+  }
 
   // In single steps every stroke waits: a stop at the first stroke of the
   // cycle ends its 10^4 pecks there, though the user ticks single step

@@ -66,9 +66,12 @@ void pecks(Strokes& k, bool full_retract, double r_level, double bottom, double 
   // (Z-99999. Q1 makes 10^8): the window's events and its stop button are
   // served between pecks as they are between blocks, often enough that a
   // stop ends even a hole of numbers beyond any control at once.
+  // The count is the block's, over the holes of its repeats: L9999 holes
+  // of a dozen pecks each is a million strokes too.
   constexpr unsigned pecks_between_events = 64;
-  for (unsigned count = 1;; ++count) {
-    if (count % pecks_between_events == 0) k.st.ui.pump_events();
+  for (;;) {
+    const unsigned pecked = max_pecks_per_block - pecks_left;  // by the block so far
+    if (pecked % pecks_between_events == pecks_between_events - 1) k.st.ui.pump_events();
     // (a stop pressed while a single step waits at a stroke counts too)
     if (k.st.run.stop_requested) return;
     double next = depth + down * q;

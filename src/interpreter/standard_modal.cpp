@@ -24,7 +24,7 @@ void sort_g_codes(MainState& st, const double* g, int count, Machine machine, Bl
     const GCodeInfo* info = g_number_of(g[i], n) ? find_g_code(machine, n) : nullptr;
     if (!info) {
       standard_note(st, Severity::warning, "unknown-g",
-                    "未定義のGコード " + g_text(g[i]) + " は無視します");
+                    "未定義の G コード " + g_text(g[i]) + " は無視します");
       continue;
     }
     // Two codes of one group conflict whether or not the reading draws
