@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -366,21 +368,35 @@ TEST_P(HostileProgram, TheStandardReadingEndsAsWell) {
   std::filesystem::remove(h.st.run.current_file);
 }
 
-// One block of 10^8 pecks, or of 9999 holes of a dozen pecks each: the
-// stop button ends it within a few pumps, long before its last stroke.
+// One block of 10^8 pecks, of 9999 holes of a dozen pecks each, or a
+// lathe cycle of 60,000 passes: the stop button ends it within a few
+// pumps, long before its last stroke.
 TEST(HostileProgramFile, TheStandardReadingStopsInsideADeepPeckCycle) {
-  for (const char* cycle : {"G90G83X0Y0Z-99999.R0Q1F100.", "G91G83X1.Z-12.R-1.Q1.L9999F100."}) {
-    SCOPED_TRACE(cycle);
-    Harness h("[Kolvex]\nDialect=1\n");
-    h.set_file(std::string("G90G00Z10.\n") + cycle + "\nG80G90G00X50.\n");
+  struct Case {
+    const char* ini;
+    const char* cycle;
+    double whole_length;  // mm, of the block run to its end
+  };
+  const Case cases[] = {
+      {"[Kolvex]\nDialect=1\n", "G90G00Z10.\nG90G83X0Y0Z-99999.R0Q1F100.", 199998},
+      {"[Kolvex]\nDialect=1\n", "G90G00Z10.\nG91G83X1.Z-12.R-1.Q1.L9999F100.", 147925},
+      {"[MCN]\n旋盤=1\n[Kolvex]\nDialect=1\n", "G00X0Z5.\nG74R0.5\nG74Z-300.Q10F0.1", 15554},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cycle);
+    Harness h(c.ini);
+    h.set_file(std::string(c.cycle) + "\nG80G90G00X50.\n");
     StopButton stop(h, 10);
     full_redraw(h.st);
     EXPECT_TRUE(stop.pressed);
     EXPECT_LE(stop.pumps_after, 3);
     EXPECT_FALSE(h.st.run.running);
-    EXPECT_GT(h.st.interp.machining_length, 1);
-    EXPECT_LT(h.st.interp.machining_length, 100000);
-    EXPECT_NE(h.st.interp.start_pos[0], 50000);  // the block after it is not read
+    EXPECT_GT(h.st.interp.machining_length, 0.1);
+    EXPECT_LT(h.st.interp.machining_length, c.whole_length * 1000 / 4);
+    // the block after it is not read
+    const auto lines =
+        static_cast<std::uint64_t>(std::count(c.cycle, c.cycle + std::strlen(c.cycle), '\n')) + 1;
+    EXPECT_EQ(h.st.stats.blocks_read, lines);
   }
 
   // In single steps every stroke waits: a stop at the first stroke of the

@@ -346,9 +346,14 @@ void emit(MainState& st, const LathePass& m, double feed) {
   L.positioned = true;
 }
 
-// The passes of a cycle; a stop request ends them between two moves.
+// The passes of a cycle; a stop request ends them between two moves. A
+// cycle may have a hundred thousand passes: the window's events (its stop
+// button) are served between them as between blocks, every so many.
 void emit_all(MainState& st, const std::vector<LathePass>& passes, double feed) {
-  for (const auto& m : passes) {
+  constexpr std::size_t passes_between_events = 64;
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    const LathePass& m = passes[i];
+    if (i % passes_between_events == passes_between_events - 1) st.ui.pump_events();
     if (st.run.stop_requested) return;
     emit(st, m, feed);
     if (checked(st, Ctl::Check1) && !st.run.redraw_mode) step_wait(st);
