@@ -45,6 +45,13 @@ class GeometryCache {
   // Off until a front end turns it on: the command-line modes and the pick
   // run a file once and have no use for a recording.
   bool enabled = false;
+  // Every this many records the recording keeps a place a slice of it can
+  // be played from (PathSink::draw_sliced); taken up by the next
+  // recording run. Small for tests, so that small files have many slices.
+  std::size_t checkpoint_records = 16384;
+  // How many slices a drawing spreads a replay over (0: as the cores allow;
+  // 1: none, call by call).
+  int slices = 0;
 
   // Whether the coming run may be a replay: the state is in redraw mode,
   // a complete recording exists and nothing it was keyed on has changed.
