@@ -876,6 +876,7 @@ bool GeometryCache::replay(MainState& st, std::string& last_block) {
   SlicedDraw drawn = SlicedDraw::declined;
   if (!recorder_->has_message()) drawn = st.path->draw_sliced(*recorder_);
   if (drawn == SlicedDraw::stopped) return false;
+  if (drawn == SlicedDraw::drawn) ++sliced_replays_;
   if (drawn == SlicedDraw::declined && !recorder_->replay(st, *st.path)) return false;
   st.interp = end_->interp;
   st.lathe_standard = end_->lathe_standard;

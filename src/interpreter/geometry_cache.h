@@ -121,8 +121,10 @@ class GeometryCache {
   void clear();
   // The bytes the recording holds (moves and end state).
   std::size_t bytes() const;
-  // How many redraws were replays (for the tests and the benchmark).
+  // How many redraws were replays (for the tests and the benchmark), and
+  // how many of them a drawing spread over threads.
   std::uint64_t replays() const { return replays_; }
+  std::uint64_t sliced_replays() const { return sliced_replays_; }
 
   struct Key;
   struct EndState;
@@ -133,6 +135,7 @@ class GeometryCache {
   std::unique_ptr<EndState> end_;
   bool complete_ = false;
   std::uint64_t replays_ = 0;
+  std::uint64_t sliced_replays_ = 0;
   std::uint64_t epoch_ = 0;
   double last_seconds_ = -1;
   double live_seconds_ = -1;

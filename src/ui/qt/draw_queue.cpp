@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/qt/qt_color.h"
+#include "ui/qt/slice_strokes.h"
 
 namespace kolvex::qt {
 
@@ -258,6 +259,19 @@ void DrawQueue::clear(Color back) {
   std::lock_guard<std::mutex> lock(mutex_);
   told_x0_ = 1;
   told_x1_ = 0;
+}
+
+std::unique_ptr<CanvasSlices> DrawQueue::slices(const std::vector<LineStyle>& styles,
+                                                const std::vector<int>& widths,
+                                                std::function<void()> drawn) {
+  if (next_mode_ != DrawMode::copy_pen || styles.empty() || styles.size() != widths.size())
+    return nullptr;
+  finish();
+  // As many threads set the pixels as there are slices, each into its own
+  // stripes of rows.
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int bands = std::clamp(cores - 1, 1, 8);
+  return std::make_unique<QueueSlices>(*this, styles, widths, bands, std::move(drawn));
 }
 
 // --- the drawing thread -------------------------------------------------------------

@@ -124,8 +124,9 @@ class DrawQueue : private StrokeBuilder<DrawQueue> {
   // Slices of a drawing spread over threads (Platform::canvas_slices):
   // null unless the next lines are drawn in copy pen. The queue is idle
   // from here until the slices are drawn or dropped.
+  // `drawn` runs once they are drawn.
   std::unique_ptr<CanvasSlices> slices(const std::vector<LineStyle>& styles,
-                                       const std::vector<int>& widths);
+                                       const std::vector<int>& widths, std::function<void()> drawn);
 
  private:
   enum class Shape : std::uint8_t { line, rect, arc };
@@ -230,6 +231,7 @@ class DrawQueue : private StrokeBuilder<DrawQueue> {
   void sb_line(double x1, double y1, double x2, double y2);
   // The QPen of the pen as drawn (its colour pen_bgr_).
   void make_pen();
+  StrokeState& stroke_state() { return *this; }
   // The band threads': one line, or a run, into the open chunk.
   void stroke(const QPointF* points, std::size_t n, QRgb rgb, LineStyle style, int width);
   // The rasteriser's view of the image; the painter lets go of its pixels

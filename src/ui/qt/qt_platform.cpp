@@ -104,6 +104,11 @@ void QtPlatform::canvas_arc(const ScreenArc& arc, Color c) {
   form_.canvas()->arc(arc, c);
 }
 
+std::unique_ptr<CanvasSlices> QtPlatform::canvas_slices(const std::vector<LineStyle>& styles,
+                                                        const std::vector<int>& widths) {
+  return form_.canvas()->slices(styles, widths);
+}
+
 void QtPlatform::canvas_rect(float x1, float y1, float x2, float y2, Color c) {
   form_.canvas()->rect(x1, y1, x2, y2, c);
 }

@@ -19,6 +19,7 @@
 
 #include <QPointF>
 #include <QRgb>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -54,16 +55,52 @@ struct StrokeState {
   // chord of every arc.
   double dirty_x0_ = 1, dirty_y0_ = 1, dirty_x1_ = 0, dirty_y1_ = 0;
 
-  // Whether what follows is drawn alike from either state.
-  bool same_course(const StrokeState& o) const {
-    if (run_.empty() != o.run_.empty()) return false;
-    if (style_ != o.style_ || width_ != o.width_ || mode_ != o.mode_ ||
-        pen_dirty_ != o.pen_dirty_ || pen_bgr_ != o.pen_bgr_ || pen_rgb_ != o.pen_rgb_)
-      return false;
-    if (run_.empty()) return true;
-    return run_.back() == o.run_.back() && run_end_ == o.run_end_ && run_tail_ == o.run_tail_ &&
-           run_rasterised_ == o.run_rasterised_ && run_width_ == o.run_width_ &&
-           run_rgb_ == o.run_rgb_;
+  // What of the state decides how the commands that follow are drawn:
+  // two builders whose courses are equal draw what follows alike. The
+  // vertices of the open run before its last one only matter to whoever
+  // draws the run; with no run open, none of the run's fields matter.
+  struct Course {
+    bool run_open = false;
+    QPointF run_last, run_end;
+    bool run_tail = false, run_rasterised = false;
+    int run_width = 1;
+    QRgb run_rgb = 0;
+    LineStyle style = LineStyle::solid;
+    int width = 1;
+    DrawMode mode = DrawMode::copy_pen;
+    bool pen_dirty = true;
+    Color pen_bgr = 0;
+    QRgb pen_rgb = 0;
+    // Exact: QPointF's own comparison allows for rounding.
+    bool operator==(const Course& o) const {
+      auto same = [](const QPointF& a, const QPointF& b) {
+        return a.x() == b.x() && a.y() == b.y();
+      };
+      return run_open == o.run_open && same(run_last, o.run_last) && same(run_end, o.run_end) &&
+             run_tail == o.run_tail && run_rasterised == o.run_rasterised &&
+             run_width == o.run_width && run_rgb == o.run_rgb && style == o.style &&
+             width == o.width && mode == o.mode && pen_dirty == o.pen_dirty &&
+             pen_bgr == o.pen_bgr && pen_rgb == o.pen_rgb;
+    }
+  };
+  Course course() const {
+    Course c;
+    c.run_open = !run_.empty();
+    if (c.run_open) {
+      c.run_last = run_.back();
+      c.run_end = run_end_;
+      c.run_tail = run_tail_;
+      c.run_rasterised = run_rasterised_;
+      c.run_width = run_width_;
+      c.run_rgb = run_rgb_;
+    }
+    c.style = style_;
+    c.width = width_;
+    c.mode = mode_;
+    c.pen_dirty = pen_dirty_;
+    c.pen_bgr = pen_bgr_;
+    c.pen_rgb = pen_rgb_;
+    return c;
   }
   void unite_dirty(const StrokeState& o) {
     if (o.dirty_x1_ < o.dirty_x0_) return;
