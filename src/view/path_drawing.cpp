@@ -315,14 +315,17 @@ SlicedDraw PathDrawing::draw_sliced(const SlicedRecording& rec) {
   MainState& st = st_;
   if (st.segment_observer || st.ui.canvas_use() != CanvasUse::pixels) return SlicedDraw::declined;
   const std::size_t places = rec.places();
-  int want = st.geometry.slices;
-  if (want == 0) {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    want = std::clamp(cores - 2, 1, 8);
-  }
-  const std::size_t count =
-      std::min(static_cast<std::size_t>(std::max(want, 1)), places > 0 ? places - 1 : 0);
+  // Threads: the cores less two (the window's and the rest of the
+  // machine's), at most 8. Slices: four a thread, taken up in turn, so that
+  // a slice that costs more (the first ones, before the extents are
+  // known, draw more arcs chord by chord) does not hold the others up.
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const std::size_t most_threads = static_cast<std::size_t>(std::clamp(cores - 2, 1, 8));
+  const std::size_t want =
+      st.geometry.slices > 0 ? static_cast<std::size_t>(st.geometry.slices) : 4 * most_threads;
+  const std::size_t count = std::min(want, places > 0 ? places - 1 : 0);
   if (count < 2) return SlicedDraw::declined;
+  const std::size_t workers = std::min(count, std::max<std::size_t>(most_threads, 2));
   std::vector<std::size_t> at(count + 1);
   for (std::size_t k = 0; k <= count; ++k) at[k] = k * (places - 1) / count;
   std::vector<Pen> pens(count);
@@ -356,9 +359,11 @@ SlicedDraw PathDrawing::draw_sliced(const SlicedRecording& rec) {
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable changed;
-  std::size_t hulls_done = 0, slices_done = 0;
-  auto work = [&](std::size_t k) {
-    if (k + 1 < count) {  // the last slice's hull is needed by none
+  std::size_t hulls_done = 0, workers_done = 0;
+  std::atomic<std::size_t> next_hull{0}, next_slice{0};
+  auto work = [&] {
+    // Pass A; the last slice's hull is needed by none.
+    for (std::size_t k; (k = next_hull.fetch_add(1)) + 1 < count && !stop.load();) {
       SliceDrawing& h = hull[k];
       h.to.view_ = view;
       h.to.pixel_twips_ = twips;
@@ -367,9 +372,10 @@ SlicedDraw PathDrawing::draw_sliced(const SlicedRecording& rec) {
     std::unique_lock<std::mutex> lock(mutex);
     ++hulls_done;
     changed.notify_all();
-    changed.wait(lock, [&] { return hulls_done == count || stop.load(); });
+    changed.wait(lock, [&] { return hulls_done == workers || stop.load(); });
     lock.unlock();
-    if (!stop.load()) {
+    // Pass B.
+    for (std::size_t k; (k = next_slice.fetch_add(1)) < count && !stop.load();) {
       Extents e = start;
       for (std::size_t j = 0; j < k; ++j) {
         const Extents& h = hull[j].to.extents_;
@@ -383,15 +389,16 @@ SlicedDraw PathDrawing::draw_sliced(const SlicedRecording& rec) {
       rec.play(at[k], at[k + 1], drawn[k], stop);
     }
     lock.lock();
-    ++slices_done;
+    ++workers_done;
     changed.notify_all();
   };
   std::vector<std::thread> threads;
-  threads.reserve(count);
-  for (std::size_t k = 0; k < count; ++k) threads.emplace_back(work, k);
+  threads.reserve(workers);
+  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex);
-    if (changed.wait_for(lock, std::chrono::milliseconds(16), [&] { return slices_done == count; }))
+    if (changed.wait_for(lock, std::chrono::milliseconds(16),
+                         [&] { return workers_done == workers; }))
       break;
     lock.unlock();
     st.ui.pump_events();

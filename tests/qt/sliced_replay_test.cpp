@@ -160,9 +160,9 @@ Result draw(const Program& p, const View& v, Way way, int slices) {
   TestWindow::settle();
   Result r;
   r.image = t.image().copy();
-  for (Ctl c : {Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::Label4, Ctl::Label5, Ctl::Label6,
-                Ctl::Label7, Ctl::Label8, Ctl::Label9, Ctl::Label10, Ctl::Text1, Ctl::Text2,
-                Ctl::Text3})
+  for (Ctl c :
+       {Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::Label4, Ctl::Label5, Ctl::Label6, Ctl::Label7,
+        Ctl::Label8, Ctl::Label9, Ctl::Label10, Ctl::Text1, Ctl::Text2, Ctl::Text3})
     r.labels.push_back(t.ui().caption(c));
   r.extents = st.extents;
   r.sliced = st.geometry.sliced_replays();

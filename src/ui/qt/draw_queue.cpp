@@ -267,11 +267,13 @@ std::unique_ptr<CanvasSlices> DrawQueue::slices(const std::vector<LineStyle>& st
   if (next_mode_ != DrawMode::copy_pen || styles.empty() || styles.size() != widths.size())
     return nullptr;
   finish();
-  // As many threads set the pixels as there are slices, each into its own
-  // stripes of rows.
+  // The cores less one set the pixels (at most 8), each taking up sets of
+  // stripes of rows in turn: three sets a thread, so that a thread whose
+  // stripes hold more of the drawing does not hold the others up.
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  const int bands = std::clamp(cores - 1, 1, 8);
-  return std::make_unique<QueueSlices>(*this, styles, widths, bands, std::move(drawn));
+  const int threads = std::clamp(cores - 1, 1, 8);
+  return std::make_unique<QueueSlices>(*this, styles, widths, threads, 3 * threads,
+                                       std::move(drawn));
 }
 
 // --- the drawing thread -------------------------------------------------------------
@@ -487,26 +489,38 @@ void DrawQueue::band_thread(int band) {
   }
 }
 
+bool DrawQueue::stripes_of(const PixelBuffer& all, double y1, double y2, int width, int& first,
+                           int& last) {
+  // The rows a line can touch, with a row to spare.
+  const double reach = width * 0.5 + 1;
+  const int row0 = std::max(0, static_cast<int>(std::min(y1, y2) - reach));
+  const int row1 = std::min(all.height - 1, static_cast<int>(std::max(y1, y2) + reach));
+  if (row0 > row1) return false;
+  first = row0 / stripe_rows;
+  last = row1 / stripe_rows;
+  return true;
+}
+
+void DrawQueue::draw_in_band(const PixelBuffer& all, const QPointF& a, const QPointF& b, QRgb rgb,
+                             LineStyle style, int width, int band, int bands) {
+  int first, last;
+  if (!stripes_of(all, a.y(), b.y(), width, first, last)) return;
+  for (int s = first; s <= last; ++s) {
+    if (s % bands != band) continue;
+    PixelBuffer part = all;
+    part.first_row = s * stripe_rows;
+    part.end_row = part.first_row + stripe_rows;
+    raster(part, a.x(), a.y(), b.x(), b.y(), rgb, style, width);
+  }
+}
+
 void DrawQueue::draw_strokes(const PixelBuffer& all, const Stroke* strokes, std::size_t count,
                              const QPointF* points, std::size_t skip, int band, int bands) {
   for (std::size_t n = 0; n < count; ++n) {
     const Stroke& k = strokes[n];
     const QPointF* p = points + k.first;
-    const double reach = k.width * 0.5 + 1;
-    for (std::uint32_t i = n == 0 ? static_cast<std::uint32_t>(skip) + 1 : 1; i < k.points; ++i) {
-      const double x1 = p[i - 1].x(), y1 = p[i - 1].y(), x2 = p[i].x(), y2 = p[i].y();
-      // The rows a line can touch, with a row to spare.
-      const int row0 = std::max(0, static_cast<int>(std::min(y1, y2) - reach));
-      const int row1 = std::min(all.height - 1, static_cast<int>(std::max(y1, y2) + reach));
-      if (row0 > row1) continue;
-      for (int s = row0 / stripe_rows, last = row1 / stripe_rows; s <= last; ++s) {
-        if (s % bands != band) continue;
-        PixelBuffer part = all;
-        part.first_row = s * stripe_rows;
-        part.end_row = part.first_row + stripe_rows;
-        raster(part, x1, y1, x2, y2, k.rgb, k.style, k.width);
-      }
-    }
+    for (std::uint32_t i = n == 0 ? static_cast<std::uint32_t>(skip) + 1 : 1; i < k.points; ++i)
+      draw_in_band(all, p[i - 1], p[i], k.rgb, k.style, k.width, band, bands);
   }
 }
 

@@ -191,6 +191,12 @@ class DrawQueue : private StrokeBuilder<DrawQueue> {
   // index is `band` modulo `bands`.
   static void draw_strokes(const PixelBuffer& all, const Stroke* strokes, std::size_t count,
                            const QPointF* points, std::size_t skip, int band, int bands);
+  // The stripes a line from y1 to y2 can touch (false: none of the image).
+  static bool stripes_of(const PixelBuffer& all, double y1, double y2, int width, int& first,
+                         int& last);
+  // One line into the stripes of `band`.
+  static void draw_in_band(const PixelBuffer& all, const QPointF& a, const QPointF& b, QRgb rgb,
+                           LineStyle style, int width, int band, int bands);
   static constexpr int stripe_rows = 16;
   static constexpr std::size_t chunk_ring = 8;  // the drawing thread waits beyond this
 

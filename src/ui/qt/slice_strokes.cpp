@@ -1,6 +1,7 @@
 #include "ui/qt/slice_strokes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace kolvex::qt {
@@ -10,11 +11,13 @@ namespace kolvex::qt {
 // keeps them apart for longer.
 std::size_t slice_kept_most = 4096;
 
-SliceStrokes::SliceStrokes(double w, double h, const StrokeState& state, LineStyle style,
-                           int width, bool keep)
-    : w_(w), h_(h), next_style_(style), next_width_(std::clamp(width, 1, 255)) {
+SliceStrokes::SliceStrokes(double w, double h, const StrokeState& state, LineStyle style, int width,
+                           bool keep, int bands)
+    : w_(w), h_(h), bands_(bands), next_style_(style), next_width_(std::clamp(width, 1, 255)) {
   static_cast<StrokeState&>(*this) = state;
   keeping = keep;
+  bins.resize(static_cast<std::size_t>(bands_));
+  rows_.height = static_cast<int>(h);
 }
 
 void SliceStrokes::set_width(int pixels) {
@@ -22,10 +25,21 @@ void SliceStrokes::set_width(int pixels) {
   next_width_ = std::clamp(pixels, 1, 255);
 }
 
-void SliceStrokes::add_stroke(const QPointF* p, std::size_t n, QRgb rgb, LineStyle style, int width) {
-  strokes.push_back({static_cast<std::uint32_t>(points.size()), static_cast<std::uint32_t>(n), rgb,
-                     style, static_cast<std::uint8_t>(width)});
+void SliceStrokes::add_stroke(const QPointF* p, std::size_t n, QRgb rgb, LineStyle style,
+                              int width) {
+  const auto index = static_cast<std::uint32_t>(strokes.size());
+  const auto at = static_cast<std::uint32_t>(points.size());
+  strokes.push_back(
+      {at, static_cast<std::uint32_t>(n), rgb, style, static_cast<std::uint8_t>(width)});
   points.insert(points.end(), p, p + n);
+  for (std::size_t i = 1; i < n; ++i) {
+    int first, last;
+    if (!DrawQueue::stripes_of(rows_, p[i - 1].y(), p[i].y(), width, first, last)) continue;
+    last = std::min(last, first + bands_ - 1);  // each band once
+    for (int s = first; s <= last; ++s)
+      bins[static_cast<std::size_t>(s % bands_)].push_back(
+          {index, at + static_cast<std::uint32_t>(i)});
+  }
 }
 
 void SliceStrokes::sb_run() {
@@ -40,13 +54,14 @@ void SliceStrokes::sb_line(double x1, double y1, double x2, double y2) {
 }
 
 void SliceStrokes::emit_open_run() {
-  if (run_.size() >= 2) add_stroke(run_.data(), run_.size(), run_rgb_, LineStyle::solid, run_width_);
+  if (run_.size() >= 2)
+    add_stroke(run_.data(), run_.size(), run_rgb_, LineStyle::solid, run_width_);
 }
 
-void SliceStrokes::keep_after(bool is_arc, float x1, float y1, float x2, float y2,
-                              std::size_t arc, Color c) {
-  kept.push_back({is_arc, x1, y1, x2, y2, arc, c, style_, width_, course(), strokes.size(),
-                  run_.size()});
+void SliceStrokes::keep_after(bool is_arc, float x1, float y1, float x2, float y2, std::size_t arc,
+                              Color c) {
+  kept.push_back(
+      {is_arc, x1, y1, x2, y2, arc, c, style_, width_, course(), strokes.size(), run_.size()});
   if (fixed_) {
     keeping = false;
   } else if (kept.size() >= slice_kept_most) {
@@ -86,8 +101,10 @@ void SliceStrokes::redo(const Kept& k, const std::vector<ScreenArc>& arcs) {
 }
 
 QueueSlices::QueueSlices(DrawQueue& queue, const std::vector<LineStyle>& styles,
-                         const std::vector<int>& widths, int bands, std::function<void()> drawn)
+                         const std::vector<int>& widths, int threads, int bands,
+                         std::function<void()> drawn)
     : queue_(queue),
+      threads_(std::max(threads, 1)),
       bands_(std::max(bands, 1)),
       drawn_(std::move(drawn)),
       styles_(styles),
@@ -99,12 +116,11 @@ QueueSlices::QueueSlices(DrawQueue& queue, const std::vector<LineStyle>& styles,
   slices_.reserve(styles.size());
   for (std::size_t k = 0; k < styles.size(); ++k) {
     if (k == 0)
-      slices_.push_back(std::make_unique<SliceStrokes>(w_, h_, queue_.stroke_state(),
-                                                       queue_.next_style_, queue_.next_width_,
-                                                       false));
+      slices_.push_back(std::make_unique<SliceStrokes>(
+          w_, h_, queue_.stroke_state(), queue_.next_style_, queue_.next_width_, false, bands_));
     else
-      slices_.push_back(
-          std::make_unique<SliceStrokes>(w_, h_, StrokeState{}, styles[k], widths[k], true));
+      slices_.push_back(std::make_unique<SliceStrokes>(w_, h_, StrokeState{}, styles[k], widths[k],
+                                                       true, bands_));
   }
   pieces_.push_back({slices_[0].get(), 0, 0});
 }
@@ -118,7 +134,7 @@ bool QueueSlices::join(std::size_t k) {
     return true;
   }
   SliceStrokes& w = *slices_[k];
-  auto j = std::make_unique<SliceStrokes>(w_, h_, carry_, LineStyle::solid, 1, false);
+  auto j = std::make_unique<SliceStrokes>(w_, h_, carry_, LineStyle::solid, 1, false, bands_);
   // -1: the courses meet before the slice's first command (the slice
   // starts in the state StrokeState{}).
   std::ptrdiff_t met = j->state().course() == StrokeState{}.course() ? -1 : -2;
@@ -154,7 +170,8 @@ bool QueueSlices::join(std::size_t k) {
 }
 
 CanvasSlice& QueueSlices::restart(std::size_t k) {
-  restarted_ = std::make_unique<SliceStrokes>(w_, h_, carry_, styles_[k], widths_[k], false);
+  restarted_ =
+      std::make_unique<SliceStrokes>(w_, h_, carry_, styles_[k], widths_[k], false, bands_);
   restarted_at_ = k;
   return *restarted_;
 }
@@ -164,15 +181,23 @@ void QueueSlices::draw() {
   const PixelBuffer all = queue_.pixels();
   auto band = [&](int b) {
     for (const Piece& p : pieces_) {
-      const std::size_t n = p.from->strokes.size();
-      if (p.first >= n) continue;
-      DrawQueue::draw_strokes(all, p.from->strokes.data() + p.first, n - p.first,
-                              p.from->points.data(), p.skip, b, bands_);
+      const SliceStrokes& from = *p.from;
+      for (const SliceStrokes::Line& l : from.bins[static_cast<std::size_t>(b)]) {
+        if (l.stroke < p.first) continue;
+        const SliceStrokes::Stroke& k = from.strokes[l.stroke];
+        if (l.stroke == p.first && l.end - k.first <= p.skip) continue;
+        DrawQueue::draw_in_band(all, from.points[l.end - 1], from.points[l.end], k.rgb, k.style,
+                                k.width, b, bands_);
+      }
     }
   };
+  std::atomic<int> next{0};
+  auto thread = [&] {
+    for (int b; (b = next.fetch_add(1)) < bands_;) band(b);
+  };
   std::vector<std::thread> threads;
-  for (int b = 1; b < bands_; ++b) threads.emplace_back(band, b);
-  band(0);
+  for (int t = 1; t < threads_; ++t) threads.emplace_back(thread);
+  thread();
   for (std::thread& t : threads) t.join();
   // The queue goes on as after the last slice, with everything drawn dirty.
   StrokeState& q = queue_.stroke_state();

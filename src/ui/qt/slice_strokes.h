@@ -48,8 +48,10 @@ class SliceStrokes : public CanvasSlice, public StrokeBuilder<SliceStrokes> {
   // A slice drawing into an image of w x h pixels, from `state`, with the
   // next lines drawn in `style` and `width`; `keep`: keeps its first
   // commands for the join.
-  SliceStrokes(double w, double h, const StrokeState& state, LineStyle style, int width,
-               bool keep);
+  // Its strokes' lines are sorted out by the stripes of `bands` bands of
+  // an image `h` rows high as they come (on the slice's thread).
+  SliceStrokes(double w, double h, const StrokeState& state, LineStyle style, int width, bool keep,
+               int bands);
 
   void line(float x1, float y1, float x2, float y2, Color c) override;
   void arc(const ScreenArc& a, Color c) override;
@@ -64,6 +66,12 @@ class SliceStrokes : public CanvasSlice, public StrokeBuilder<SliceStrokes> {
 
   std::vector<Stroke> strokes;
   std::vector<QPointF> points;  // pixels
+  // Per band, the lines that reach its stripes, in order: the stroke and
+  // the index in `points` of the line's end.
+  struct Line {
+    std::uint32_t stroke, end;
+  };
+  std::vector<std::vector<Line>> bins;
 
   // The commands kept, and after each of them the course and how many
   // strokes there were and how long the open run was.
@@ -101,6 +109,8 @@ class SliceStrokes : public CanvasSlice, public StrokeBuilder<SliceStrokes> {
   void keep_after(bool is_arc, float x1, float y1, float x2, float y2, std::size_t arc, Color c);
 
   double w_, h_;
+  int bands_;
+  PixelBuffer rows_;  // only its height: where the stripes end
   LineStyle next_style_;
   int next_width_;
   bool pen_set_ = false;
@@ -110,8 +120,9 @@ class SliceStrokes : public CanvasSlice, public StrokeBuilder<SliceStrokes> {
 // The queue's CanvasSlices.
 class QueueSlices : public CanvasSlices {
  public:
+  // `threads` set the pixels, in `bands` sets of stripes.
   QueueSlices(DrawQueue& queue, const std::vector<LineStyle>& styles,
-              const std::vector<int>& widths, int bands, std::function<void()> drawn);
+              const std::vector<int>& widths, int threads, int bands, std::function<void()> drawn);
   CanvasSlice& slice(std::size_t k) override { return *slices_[k]; }
   bool join(std::size_t k) override;
   CanvasSlice& restart(std::size_t k) override;
@@ -123,7 +134,7 @@ class QueueSlices : public CanvasSlices {
     std::size_t first, skip;  // from stroke `first` on, its first `skip` points left out
   };
   DrawQueue& queue_;
-  int bands_;
+  int threads_, bands_;
   std::function<void()> drawn_;
   std::vector<LineStyle> styles_;
   std::vector<int> widths_;
