@@ -203,6 +203,9 @@ class Platform {
   // --- event pump ----------------------------------------------------------
   // Lets pending user-interface events run once.
   virtual void pump_events() = 0;
+  // The same whatever rate pump_events keeps to, for a caller that waits
+  // about a display frame between its calls.
+  virtual void pump_events_now() { pump_events(); }
   // Blocks until at least one event has been handled (used while a run
   // waits for the user).
   virtual void wait_events() = 0;

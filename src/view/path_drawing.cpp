@@ -395,18 +395,17 @@ SlicedDraw PathDrawing::draw_sliced(const SlicedRecording& rec) {
   std::vector<std::thread> threads;
   threads.reserve(workers);
   for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
+  // Events at once (what waits already) and then once a frame.
   for (;;) {
+    st.ui.pump_events_now();
     std::unique_lock<std::mutex> lock(mutex);
-    if (changed.wait_for(lock, std::chrono::milliseconds(16),
-                         [&] { return workers_done == workers; }))
-      break;
-    lock.unlock();
-    st.ui.pump_events();
     if (st.run.stop_requested) {
-      lock.lock();
       stop.store(true);
       changed.notify_all();
     }
+    if (changed.wait_for(lock, std::chrono::milliseconds(16),
+                         [&] { return workers_done == workers; }))
+      break;
   }
   for (std::thread& t : threads) t.join();
   if (stop.load()) return SlicedDraw::stopped;

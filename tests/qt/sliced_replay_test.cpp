@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTimer>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,42 @@ TEST(SlicedReplay, SlicesDrawnAgainFromTheStateBeforeThemDrawTheSame) {
     expect_same(sliced, serial);
   }
   qt::slice_kept_most = kept;
+}
+
+}  // namespace
+}  // namespace kolvex
+
+namespace kolvex {
+namespace {
+
+// A stop while the slices are drawn (the events the drawing lets in ask
+// for it) ends the replay unfinished; the next view change is drawn whole.
+TEST(SlicedReplay, AStopEndsTheSlicesAndTheNextViewChangeIsWhole) {
+  const std::string program = zigzag(3000, 0.5);
+  auto window = [&program](int slices) {
+    auto t = std::make_unique<TestWindow>(std::string(test::default_ini) +
+                                          "[Kolvex]\r\nGeometryCacheMB=64\r\n");
+    t->st().geometry.checkpoint_records = 50;
+    t->st().geometry.slices = slices;
+    t->st().run.current_file = write_bytes("stopped.nc", program);
+    command14_click(t->st());
+    return t;
+  };
+  auto serial = window(1);
+  command17_click(serial->st());
+  const QImage expected = serial->image().copy();
+
+  auto t = window(4);
+  MainState& st = t->st();
+  QTimer::singleShot(0, [&st] { st.run.stop_requested = true; });
+  command17_click(st);
+  EXPECT_EQ(st.geometry.sliced_replays(), 0u);
+  EXPECT_EQ(st.geometry.replays(), 1u);
+  command17_click(st);
+  TestWindow::settle();
+  EXPECT_EQ(st.geometry.sliced_replays(), 1u);
+  EXPECT_EQ(differing_pixels(t->image(), expected), 0);
+  EXPECT_EQ(t->ui().caption(Ctl::Label1), serial->ui().caption(Ctl::Label1));
 }
 
 }  // namespace

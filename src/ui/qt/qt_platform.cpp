@@ -323,6 +323,14 @@ void QtPlatform::pump_events() {
   QCoreApplication::processEvents();
 }
 
+void QtPlatform::pump_events_now() {
+  if (events_stopped_) return;
+  pump_calls_ = 0;
+  last_pump_ = std::chrono::steady_clock::now();
+  show_pending_captions();
+  QCoreApplication::processEvents();
+}
+
 void QtPlatform::wait_events() {
   if (events_stopped_) return;
   show_pending_captions();

@@ -100,6 +100,7 @@ class QtPlatform : public Platform {
   void set_window_geometry(const Rect& r) override;
   Rect work_area() const override;
   void pump_events() override;
+  void pump_events_now() override;
   void wait_events() override;
   void sleep_ms(int ms) override;
   void message_box(std::string_view text) override;
