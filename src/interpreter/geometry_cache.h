@@ -49,9 +49,11 @@ class GeometryCache {
   // be played from (PathSink::draw_sliced); taken up by the next
   // recording run. Small for tests, so that small files have many slices.
   std::size_t checkpoint_records = 16384;
-  // How many slices a drawing spreads a replay over (0: as the cores allow;
-  // 1: none, call by call).
+  // How many slices a drawing spreads a replay over (0: as the cores and
+  // the recording's size say; 1: none, call by call), and how many of them
+  // it draws at a time (0: four a thread).
   int slices = 0;
+  int slices_at_once = 0;
 
   // Whether the coming run may be a replay: the state is in redraw mode,
   // a complete recording exists and nothing it was keyed on has changed.

@@ -315,38 +315,90 @@ SlicedDraw PathDrawing::draw_sliced(const SlicedRecording& rec) {
   MainState& st = st_;
   if (st.segment_observer || st.ui.canvas_use() != CanvasUse::pixels) return SlicedDraw::declined;
   const std::size_t places = rec.places();
+  if (places < 3) return SlicedDraw::declined;
   // Threads: the cores less two (the window's and the rest of the
-  // machine's), at most 8. Slices: four a thread, taken up in turn, so that
-  // a slice that costs more (the first ones, before the extents are
-  // known, draw more arcs chord by chord) does not hold the others up.
+  // machine's), at most 8. Slices: four a thread at least, taken up in
+  // turn, so that a slice that costs more (the first ones, before the
+  // extents are known, draw more arcs chord by chord) does not hold the
+  // others up; and two places a slice at most, drawn a round of four a
+  // thread at a time, so that the strokes held at once stay those of a
+  // million blocks or so, whatever the file.
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   const std::size_t most_threads = static_cast<std::size_t>(std::clamp(cores - 2, 1, 8));
-  const std::size_t want =
-      st.geometry.slices > 0 ? static_cast<std::size_t>(st.geometry.slices) : 4 * most_threads;
-  const std::size_t count = std::min(want, places > 0 ? places - 1 : 0);
+  const std::size_t want = st.geometry.slices > 0 ? static_cast<std::size_t>(st.geometry.slices)
+                                                  : std::max(4 * most_threads, (places - 1) / 2);
+  const std::size_t count = std::min(want, places - 1);
   if (count < 2) return SlicedDraw::declined;
   const std::size_t workers = std::min(count, std::max<std::size_t>(most_threads, 2));
+  const std::size_t round = st.geometry.slices_at_once > 0
+                                ? static_cast<std::size_t>(st.geometry.slices_at_once)
+                                : 4 * workers;
   std::vector<std::size_t> at(count + 1);
   for (std::size_t k = 0; k <= count; ++k) at[k] = k * (places - 1) / count;
   std::vector<Pen> pens(count);
   pens[0] = {st.pen_style, st.pen_width, colour_};
-  std::vector<LineStyle> styles(count);
-  std::vector<int> widths(count);
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::size_t k = 1; k < count; ++k) {
     Pen p;
-    if (k > 0) pens[k] = rec.pen_at(at[k], p) ? p : pens[0];
-    styles[k] = pens[k].style;
-    widths[k] = pens[k].width;
+    pens[k] = rec.pen_at(at[k], p) ? p : pens[0];
   }
-  std::unique_ptr<CanvasSlices> canvas = st.ui.canvas_slices(styles, widths);
-  if (!canvas) return SlicedDraw::declined;
 
   project_point(st.view, 0, 0, 0);  // the view's sines and cosines fresh for the copies
   const ViewState view = st.view;
-  const Extents start = st.extents;
   const double twips = st.ui.canvas_pixel_twips();
-  std::vector<SliceDrawing> hull(count), drawn(count);
-  std::vector<Extents> starts(count);
+  std::atomic<bool> stop{false};
+  // Runs job(k) for k from `from` up to `to` on the worker threads, each
+  // taking up the next k in turn, while this thread lets events in at
+  // once and then once a frame; false once a stop was asked for.
+  auto in_parallel = [&](std::size_t from, std::size_t to, auto&& job) {
+    std::atomic<std::size_t> next{from};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t done = 0;
+    const std::size_t threads = std::min(workers, to - from);
+    auto work = [&] {
+      for (std::size_t k; (k = next.fetch_add(1)) < to && !stop.load();) job(k);
+      std::lock_guard<std::mutex> lock(mutex);
+      ++done;
+      changed.notify_all();
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (;;) {
+      st.ui.pump_events_now();
+      if (st.run.stop_requested) stop.store(true);
+      std::unique_lock<std::mutex> lock(mutex);
+      if (changed.wait_for(lock, std::chrono::milliseconds(16), [&] { return done == threads; }))
+        break;
+    }
+    for (std::thread& t : pool) t.join();
+    return !stop.load();
+  };
+
+  // Pass A (the last slice's hull is needed by none), then the extents
+  // before each slice.
+  std::vector<Extents> hulls(count), starts(count);
+  const bool hulled = in_parallel(0, count - 1, [&](std::size_t k) {
+    SliceDrawing h;
+    h.to.view_ = view;
+    h.to.pixel_twips_ = twips;
+    rec.play(at[k], at[k + 1], h, stop);
+    hulls[k] = h.to.extents_;
+  });
+  if (!hulled) return SlicedDraw::stopped;
+  starts[0] = st.extents;
+  for (std::size_t k = 1; k < count; ++k) {
+    Extents e = starts[k - 1];
+    const Extents& h = hulls[k - 1];
+    if (h.min_h < e.min_h) e.min_h = h.min_h;
+    if (h.max_h > e.max_h) e.max_h = h.max_h;
+    if (h.min_v < e.min_v) e.min_v = h.min_v;
+    if (h.max_v > e.max_v) e.max_v = h.max_v;
+    starts[k] = e;
+  }
+
+  // Pass B, a round of slices at a time, each round joined and drawn
+  // before the next: its first slice goes on from what the canvas holds.
   auto prepare = [&](SliceDrawing& d, std::size_t k, CanvasSlice* to) {
     d.to.view_ = view;
     d.to.extents_ = starts[k];
@@ -356,76 +408,44 @@ SlicedDraw PathDrawing::draw_sliced(const SlicedRecording& rec) {
     d.to.pen_width = pens[k].width;
     d.colour = pens[k].colour;
   };
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t hulls_done = 0, workers_done = 0;
-  std::atomic<std::size_t> next_hull{0}, next_slice{0};
-  auto work = [&] {
-    // Pass A; the last slice's hull is needed by none.
-    for (std::size_t k; (k = next_hull.fetch_add(1)) + 1 < count && !stop.load();) {
-      SliceDrawing& h = hull[k];
-      h.to.view_ = view;
-      h.to.pixel_twips_ = twips;
-      rec.play(at[k], at[k + 1], h, stop);
+  for (std::size_t first = 0; first < count; first += round) {
+    const std::size_t end = std::min(count, first + round);
+    std::vector<LineStyle> styles;
+    std::vector<int> widths;
+    for (std::size_t k = first; k < end; ++k) {
+      styles.push_back(pens[k].style);
+      widths.push_back(pens[k].width);
     }
-    std::unique_lock<std::mutex> lock(mutex);
-    ++hulls_done;
-    changed.notify_all();
-    changed.wait(lock, [&] { return hulls_done == workers || stop.load(); });
-    lock.unlock();
-    // Pass B.
-    for (std::size_t k; (k = next_slice.fetch_add(1)) < count && !stop.load();) {
-      Extents e = start;
-      for (std::size_t j = 0; j < k; ++j) {
-        const Extents& h = hull[j].to.extents_;
-        if (h.min_h < e.min_h) e.min_h = h.min_h;
-        if (h.max_h > e.max_h) e.max_h = h.max_h;
-        if (h.min_v < e.min_v) e.min_v = h.min_v;
-        if (h.max_v > e.max_v) e.max_v = h.max_v;
-      }
-      starts[k] = e;
-      prepare(drawn[k], k, &canvas->slice(k));
-      rec.play(at[k], at[k + 1], drawn[k], stop);
+    std::unique_ptr<CanvasSlices> canvas = st.ui.canvas_slices(styles, widths);
+    if (!canvas) {
+      if (first == 0) return SlicedDraw::declined;
+      return SlicedDraw::stopped;  // (no canvas declines halfway)
     }
-    lock.lock();
-    ++workers_done;
-    changed.notify_all();
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(workers);
-  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
-  // Events at once (what waits already) and then once a frame.
-  for (;;) {
-    st.ui.pump_events_now();
-    std::unique_lock<std::mutex> lock(mutex);
-    if (st.run.stop_requested) {
-      stop.store(true);
-      changed.notify_all();
+    std::vector<SliceDrawing> drawn(end - first);
+    const bool through = in_parallel(first, end, [&](std::size_t k) {
+      SliceDrawing& d = drawn[k - first];
+      prepare(d, k, &canvas->slice(k - first));
+      rec.play(at[k], at[k + 1], d, stop);
+    });
+    if (!through) return SlicedDraw::stopped;
+    for (std::size_t k = first + 1; k < end; ++k) {
+      if (canvas->join(k - first)) continue;
+      // The slice's start could not be joined to what came before: drawn
+      // again from there, here.
+      SliceDrawing again;
+      prepare(again, k, &canvas->restart(k - first));
+      const std::atomic<bool> go_on{false};
+      rec.play(at[k], at[k + 1], again, go_on);
+      canvas->join(k - first);
     }
-    if (changed.wait_for(lock, std::chrono::milliseconds(16),
-                         [&] { return workers_done == workers; }))
-      break;
+    canvas->draw();
+    // The canvas and the state go on with the pen as the round left it.
+    const SliceDrawing& last = drawn.back();
+    st.extents = last.to.extents_;
+    if (last.to.pen_style != st.pen_style || last.to.pen_width != st.pen_width)
+      set_pen(st, last.to.pen_style, last.to.pen_width);
+    colour_ = last.colour;
   }
-  for (std::thread& t : threads) t.join();
-  if (stop.load()) return SlicedDraw::stopped;
-
-  for (std::size_t k = 1; k < count; ++k) {
-    if (canvas->join(k)) continue;
-    // The slice's start could not be joined to what came before: drawn
-    // again from there, here.
-    SliceDrawing again;
-    prepare(again, k, &canvas->restart(k));
-    const std::atomic<bool> go_on{false};
-    rec.play(at[k], at[k + 1], again, go_on);
-    canvas->join(k);
-  }
-  canvas->draw();
-  const SliceDrawing& last = drawn.back();
-  st.extents = last.to.extents_;
-  if (last.to.pen_style != st.pen_style || last.to.pen_width != st.pen_width)
-    set_pen(st, last.to.pen_style, last.to.pen_width);
-  colour_ = last.colour;
   return SlicedDraw::drawn;
 }
 }  // namespace kolvex

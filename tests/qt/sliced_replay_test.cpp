@@ -3,7 +3,7 @@
 // extents of the same replay drawn call by call and of a run from the
 // file: the recording keeps a place to start from every few records here,
 // so that small programs have many slices, with runs, pens and sub-pixel
-// steps across their boundaries.
+// steps across their boundaries, drawn all at once or in rounds.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/qt/slice_strokes.h"
@@ -150,11 +151,12 @@ struct Result {
   std::uint64_t sliced = 0;
 };
 
-Result draw(const Program& p, const View& v, Way way, int slices) {
+Result draw(const Program& p, const View& v, Way way, int slices, int at_once = 0) {
   TestWindow t(std::string(test::default_ini) + "[Kolvex]\r\nGeometryCacheMB=64\r\n" + p.ini);
   MainState& st = t.st();
   st.geometry.checkpoint_records = 3;
   st.geometry.slices = way == Way::sliced ? slices : 1;
+  st.geometry.slices_at_once = at_once;
   st.run.current_file = write_bytes("sliced.nc", p.text);
   command14_click(st);  // the first drawing, recorded
   if (way == Way::run) st.geometry.clear();
@@ -197,9 +199,10 @@ TEST(SlicedReplay, TheSlicesDrawWhatTheReplayAndARunDraw) {
       expect_same(serial, run);
       EXPECT_EQ(serial.sliced, 0u);
       const std::uint64_t redraws = v.change == views[6].change ? 2 : 1;
-      for (int slices : {2, 7}) {
-        SCOPED_TRACE(std::to_string(slices) + " slices");
-        const Result sliced = draw(p, v, Way::sliced, slices);
+      // Two slices, seven at once, seven in rounds of three.
+      for (const auto& [slices, at_once] : {std::pair{2, 0}, std::pair{7, 0}, std::pair{7, 3}}) {
+        SCOPED_TRACE(std::to_string(slices) + " slices, " + std::to_string(at_once) + " at once");
+        const Result sliced = draw(p, v, Way::sliced, slices, at_once);
         EXPECT_EQ(sliced.sliced, redraws);
         expect_same(sliced, serial);
       }
