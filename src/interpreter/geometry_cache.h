@@ -51,7 +51,7 @@ class GeometryCache {
   std::size_t checkpoint_records = 16384;
   // How many slices a drawing spreads a replay over (0: as the cores and
   // the recording's size say; 1: none, call by call), and how many of them
-  // it draws at a time (0: four a thread).
+  // it draws at a time (0: two a thread).
   int slices = 0;
   int slices_at_once = 0;
 

@@ -320,9 +320,9 @@ SlicedDraw PathDrawing::draw_sliced(const SlicedRecording& rec) {
   // machine's), at most 8. Slices: four a thread at least, taken up in
   // turn, so that a slice that costs more (the first ones, before the
   // extents are known, draw more arcs chord by chord) does not hold the
-  // others up; and two places a slice at most, drawn a round of four a
-  // thread at a time, so that the strokes held at once stay those of a
-  // million blocks or so, whatever the file.
+  // others up; and two places a slice at most, drawn a round of two a
+  // thread at a time, so that the strokes held at once stay those of half
+  // a million blocks or so (some 25 MB), whatever the file.
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   const std::size_t most_threads = static_cast<std::size_t>(std::clamp(cores - 2, 1, 8));
   const std::size_t want = st.geometry.slices > 0 ? static_cast<std::size_t>(st.geometry.slices)
@@ -332,7 +332,7 @@ SlicedDraw PathDrawing::draw_sliced(const SlicedRecording& rec) {
   const std::size_t workers = std::min(count, std::max<std::size_t>(most_threads, 2));
   const std::size_t round = st.geometry.slices_at_once > 0
                                 ? static_cast<std::size_t>(st.geometry.slices_at_once)
-                                : 4 * workers;
+                                : 2 * workers;
   std::vector<std::size_t> at(count + 1);
   for (std::size_t k = 0; k <= count; ++k) at[k] = k * (places - 1) / count;
   std::vector<Pen> pens(count);

@@ -62,12 +62,7 @@ void SliceStrokes::keep_after(bool is_arc, float x1, float y1, float x2, float y
                               Color c) {
   kept.push_back(
       {is_arc, x1, y1, x2, y2, arc, c, style_, width_, course(), strokes.size(), run_.size()});
-  if (fixed_) {
-    keeping = false;
-  } else if (kept.size() >= slice_kept_most) {
-    keeping = false;
-    kept_all = false;
-  }
+  if (fixed_ || kept.size() >= slice_kept_most) keeping = false;
 }
 
 void SliceStrokes::line(float x1, float y1, float x2, float y2, Color c) {

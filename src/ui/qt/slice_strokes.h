@@ -87,8 +87,8 @@ class SliceStrokes : public CanvasSlice, public StrokeBuilder<SliceStrokes> {
   };
   std::vector<Kept> kept;
   std::vector<ScreenArc> kept_arcs;
+  // Still keeping at the slice's end: every command was kept.
   bool keeping = false;
-  bool kept_all = true;  // false once the bound was reached before a fixed course
   // Draws a kept command again (the join's).
   void redo(const Kept& k, const std::vector<ScreenArc>& arcs);
 
