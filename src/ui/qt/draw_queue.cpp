@@ -489,31 +489,6 @@ void DrawQueue::band_thread(int band) {
   }
 }
 
-bool DrawQueue::stripes_of(const PixelBuffer& all, double y1, double y2, int width, int& first,
-                           int& last) {
-  // The rows a line can touch, with a row to spare.
-  const double reach = width * 0.5 + 1;
-  const int row0 = std::max(0, static_cast<int>(std::min(y1, y2) - reach));
-  const int row1 = std::min(all.height - 1, static_cast<int>(std::max(y1, y2) + reach));
-  if (row0 > row1) return false;
-  first = row0 / stripe_rows;
-  last = row1 / stripe_rows;
-  return true;
-}
-
-void DrawQueue::draw_in_band(const PixelBuffer& all, const QPointF& a, const QPointF& b, QRgb rgb,
-                             LineStyle style, int width, int band, int bands) {
-  int first, last;
-  if (!stripes_of(all, a.y(), b.y(), width, first, last)) return;
-  for (int s = first; s <= last; ++s) {
-    if (s % bands != band) continue;
-    PixelBuffer part = all;
-    part.first_row = s * stripe_rows;
-    part.end_row = part.first_row + stripe_rows;
-    raster(part, a.x(), a.y(), b.x(), b.y(), rgb, style, width);
-  }
-}
-
 void DrawQueue::draw_strokes(const PixelBuffer& all, const Stroke* strokes, std::size_t count,
                              const QPointF* points, std::size_t skip, int band, int bands) {
   for (std::size_t n = 0; n < count; ++n) {

@@ -313,4 +313,30 @@ class DrawQueue : private StrokeBuilder<DrawQueue> {
   bool expand_quit_ = false;
 };
 
+// Inline: once per line of every band thread.
+inline bool DrawQueue::stripes_of(const PixelBuffer& all, double y1, double y2, int width,
+                                  int& first, int& last) {
+  // The rows a line can touch, with a row to spare.
+  const double reach = width * 0.5 + 1;
+  const int row0 = std::max(0, static_cast<int>(std::min(y1, y2) - reach));
+  const int row1 = std::min(all.height - 1, static_cast<int>(std::max(y1, y2) + reach));
+  if (row0 > row1) return false;
+  first = row0 / stripe_rows;
+  last = row1 / stripe_rows;
+  return true;
+}
+
+inline void DrawQueue::draw_in_band(const PixelBuffer& all, const QPointF& a, const QPointF& b,
+                                    QRgb rgb, LineStyle style, int width, int band, int bands) {
+  int first, last;
+  if (!stripes_of(all, a.y(), b.y(), width, first, last)) return;
+  for (int s = first; s <= last; ++s) {
+    if (s % bands != band) continue;
+    PixelBuffer part = all;
+    part.first_row = s * stripe_rows;
+    part.end_row = part.first_row + stripe_rows;
+    raster(part, a.x(), a.y(), b.x(), b.y(), rgb, style, width);
+  }
+}
+
 }  // namespace kolvex::qt
