@@ -12,6 +12,10 @@
 //   polyline being gathered and the dirty rectangle while it draws a batch.
 // - mutex_ guards queue_, spare_ and the flags drawing_, quit_, paused_,
 //   parked_, image_wanted_; the atomics are hints read without it.
+// - While a drawing's slices exist (slices()), the drawing thread is idle:
+//   the slices read the queue's state when they are made, their threads
+//   set the image's pixels when they are drawn, and the queue's state is
+//   then the last slice's.
 //
 // With more than one band the drawing thread does not set the pixels
 // itself: it turns the commands into strokes (the lines the rasteriser
@@ -121,10 +125,10 @@ class DrawQueue : private StrokeBuilder<DrawQueue> {
   // Everything drawn is dropped and the image filled with the background.
   void clear(Color back);
 
-  // Slices of a drawing spread over threads (Platform::canvas_slices):
-  // null unless the next lines are drawn in copy pen. The queue is idle
-  // from here until the slices are drawn or dropped.
-  // `drawn` runs once they are drawn.
+  // Slices of a drawing spread over threads (Platform::canvas_slices,
+  // slice_strokes.h): null unless the next lines are drawn in copy pen.
+  // The queue is idle from here until the slices are drawn (`drawn` runs
+  // then) or dropped.
   std::unique_ptr<CanvasSlices> slices(const std::vector<LineStyle>& styles,
                                        const std::vector<int>& widths, std::function<void()> drawn);
 
