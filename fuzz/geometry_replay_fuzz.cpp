@@ -9,6 +9,10 @@
 //   bit 7 then the drawing that follows a moving slider (in slices of a
 //   few dozen blocks) against a run at the slider's angle: the same
 //   canvas calls, no message box, the state's extents untouched
+//
+// A third side replays the same view changes spread over slices (a
+// canvas that takes them, a place to start from every two records, three
+// slices drawn two at a time): the same canvas calls as the run too.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -30,7 +34,7 @@ namespace {
 struct Side {
   BudgetPlatform ui;
   MainState st{ui};
-  Side(const std::string& ini, std::uint8_t options, bool cache) {
+  Side(const std::string& ini, std::uint8_t options, bool cache, bool sliced = false) {
     // Pumps over every drawing of the input, which may be some seven: a
     // block of a million pecks pumps 15,600 times a drawing, and seven
     // such drawings under the sanitizers take far longer than a fuzzer's
@@ -47,6 +51,12 @@ struct Side {
     st.settings.draw_wait_ms = 0;
     st.settings.live_slider = (options & 0x80) != 0;
     st.geometry.enabled = cache;
+    if (sliced) {
+      ui.slice_canvas = true;
+      st.geometry.checkpoint_records = 2;
+      st.geometry.slices = 3;
+      st.geometry.slices_at_once = 2;
+    }
   }
 };
 
@@ -138,13 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   nc_file.write(nc);
 
   Side replayed(ini_file.path(), options, true), run(ini_file.path(), options, false);
-  for (Side* s : {&replayed, &run}) {
+  Side sliced(ini_file.path(), options, true, true);
+  for (Side* s : {&replayed, &run, &sliced}) {
     s->st.run.current_file = nc_file.path();
     full_redraw(s->st);
   }
   const int changes = (options & 0x40) ? 2 : 1;
   for (int k = 0; k < changes; ++k) {
-    for (Side* s : {&replayed, &run}) {
+    for (Side* s : {&replayed, &run, &sliced}) {
       s->ui.canvas.clear();
       s->ui.messages.clear();
       s->ui.clears = 0;
@@ -155,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (replayed.ui.pumps >= replayed.ui.budget || run.ui.pumps >= run.ui.budget) return 0;
     if (replayed.st.geometry.replays() == 0) return 0;
     check_same(replayed, run, nc);
+    if (sliced.ui.pumps < sliced.ui.budget && sliced.st.geometry.replays() > 0)
+      check_same(sliced, run, nc);
   }
   if (options & 0x80) {
     LiveRotation live(replayed.st);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -140,6 +141,39 @@ TEST(GeometryCache, AViewChangeReplaysWhatARunShows) {
         v.change(replayed.h.st);
         v.change(run.h.st);
         EXPECT_EQ(replayed.h.st.geometry.replays(), 2u);
+        expect_same(replayed, run);
+      }
+    }
+  }
+}
+
+// A replay spread over slices (a canvas that takes them, a place to start
+// from every two records) hands the canvas the very lines of a run, in
+// order and in the same pens, with the same extents and labels: each slice
+// starts from the extents the slices before it reached (their hulls) and
+// the pen in force there. (The window's canvas turns them into the same
+// pixels: tests/qt/sliced_replay_test.cpp.)
+TEST(GeometryCache, ASlicedReplayHandsOnWhatARunDraws) {
+  int n = 0;
+  for (const FileCase& f : files) {
+    const std::string path = write_file("s" + std::to_string(n++) + ".nc", utf8_to_sjis(f.program));
+    for (const ViewCase& v : views) {
+      for (const auto& [slices, at_once] : {std::pair{2, 0}, std::pair{5, 0}, std::pair{5, 2}}) {
+        SCOPED_TRACE(std::string(f.name) + " / " + v.name + " / " + std::to_string(slices) +
+                     " slices, " + std::to_string(at_once) + " at once");
+        Side replayed(f.ini, true, true), run(f.ini, false, true);
+        replayed.h.ui.slice_canvas = true;
+        replayed.h.st.geometry.checkpoint_records = 2;
+        replayed.h.st.geometry.slices = slices;
+        replayed.h.st.geometry.slices_at_once = at_once;
+        replayed.open(path);
+        run.open(path);
+        v.change(replayed.h.st);
+        v.change(run.h.st);
+        ASSERT_EQ(replayed.h.st.geometry.replays(), 1u);
+        // A recording with a message is replayed call by call.
+        EXPECT_EQ(replayed.h.st.geometry.sliced_replays(),
+                  replayed.h.ui.messages.empty() ? 1u : 0u);
         expect_same(replayed, run);
       }
     }

@@ -236,11 +236,15 @@ std::size_t limit_bytes(const Settings& s) {
 // A record is written whole into one chunk (a chunk's last bytes may stay
 // unused), so reading it needs no bounds checks within it; only a
 // message's text runs on across chunks.
-class GeometryCache::Recorder : public PathSinkRelay {
+class GeometryCache::Recorder : public PathSinkRelay, public SlicedRecording {
  public:
-  Recorder(PathSink& next, std::size_t limit) : PathSinkRelay(next), limit_(limit) {}
+  Recorder(PathSink& next, std::size_t limit, std::size_t checkpoint_every)
+      : PathSinkRelay(next),
+        limit_(limit),
+        checkpoint_every_(std::max<std::size_t>(1, checkpoint_every)) {}
 
   bool overflowed() const { return overflowed_; }
+  bool has_message() const { return has_message_; }
   std::size_t bytes() const { return chunks_.size() * chunk_bytes; }
 
   void begin_run() override {
@@ -248,11 +252,14 @@ class GeometryCache::Recorder : public PathSinkRelay {
     fills_.clear();
     used_ = chunk_bytes;
     overflowed_ = false;
+    has_message_ = false;
+    checkpoints_.clear();
+    records_ = 0;
     reset_memory();
     PathSinkRelay::begin_run();
   }
   void block(const BlockPlace& place) override {
-    if (unsigned char* p = start_record()) {
+    if (unsigned char* p = start_top_record()) {
       // Modulo 2^64, so that any offsets go through.
       const std::uint64_t delta = place.offset - last_offset_;
       last_offset_ = place.offset;
@@ -285,7 +292,7 @@ class GeometryCache::Recorder : public PathSinkRelay {
     // nothing.
     if (!(have_pen_ && pen.style == pen_.style && pen.width == pen_.width &&
           pen.colour == pen_.colour)) {
-      if (unsigned char* p = start_record()) {
+      if (unsigned char* p = start_top_record()) {
         have_pen_ = true;
         pen_ = pen;
         *p++ = tag_pen;
@@ -298,7 +305,7 @@ class GeometryCache::Recorder : public PathSinkRelay {
     PathSinkRelay::pen(pen);
   }
   void line(const Triple& from, const Triple& to) override {
-    if (unsigned char* p = start_record()) {
+    if (unsigned char* p = start_top_record()) {
       std::int64_t k[3];
       if (!same(from, end_)) {
         const unsigned h = point_header(from, end_, k);
@@ -318,7 +325,7 @@ class GeometryCache::Recorder : public PathSinkRelay {
     PathSinkRelay::line(from, to);
   }
   void arc(const ArcMove& m) override {
-    if (unsigned char* p = start_record()) {
+    if (unsigned char* p = start_top_record()) {
       *p++ = tag_arc;
       unsigned char* flags_at = p++;
       const bool small_axes = m.cos_axes < 8 && m.sin_axes < 8;
@@ -386,21 +393,22 @@ class GeometryCache::Recorder : public PathSinkRelay {
     PathSinkRelay::arc(m);
   }
   void dwell(double v) override {
-    if (unsigned char* p = start_record()) {
+    if (unsigned char* p = start_top_record()) {
       *p++ = tag_dwell;
       end_record(put_number(p, v));
     }
     PathSinkRelay::dwell(v);
   }
   void tool_change(double t) override {
-    if (unsigned char* p = start_record()) {
+    if (unsigned char* p = start_top_record()) {
       *p++ = tag_tool;
       end_record(put_number(p, t));
     }
     PathSinkRelay::tool_change(t);
   }
   void message(std::string_view text) override {
-    if (unsigned char* p = start_record()) {
+    has_message_ = true;
+    if (unsigned char* p = start_top_record()) {
       *p++ = tag_message;
       end_record(put_varint(p, text.size()));
       put_text(text.data(), text.size());
@@ -413,16 +421,17 @@ class GeometryCache::Recorder : public PathSinkRelay {
     std::size_t next_chunk = 0;
     const unsigned char* p = nullptr;  // in the chunk read
     const unsigned char* end = nullptr;
+    const unsigned char* stop = nullptr;  // where a slice ends (a record's start)
     // At the start of a record: whether there is one, p at its tag.
     bool more() {
       while (p == end) {
         const std::size_t n = rec->chunks_.size();
         if (next_chunk >= n) return false;
         p = rec->chunks_[next_chunk].get();
-        end = p + (next_chunk + 1 == n ? rec->used_ : rec->fills_[next_chunk]);
+        end = p + rec->fill(next_chunk);
         ++next_chunk;
       }
-      return true;
+      return p != stop;
     }
     void get_text(char* out, std::size_t n) {
       while (n > 0 && more()) {
@@ -461,6 +470,41 @@ class GeometryCache::Recorder : public PathSinkRelay {
   // Hands the recorded calls to `to`; false when a stop ended it early.
   bool replay(MainState& st, PathSink& to) const;
 
+  // --- slices (SlicedRecording) ---
+  std::size_t places() const override { return checkpoints_.size() + 2; }
+  bool pen_at(std::size_t i, Pen& pen) const override {
+    if (i == 0) return false;
+    if (i > checkpoints_.size()) {
+      pen = pen_;
+      return have_pen_;
+    }
+    const Checkpoint& k = checkpoints_[i - 1];
+    pen = k.pen;
+    return k.have_pen;
+  }
+  bool play(std::size_t i, std::size_t j, PathSink& to,
+            const std::atomic<bool>& stop) const override {
+    Cursor c(this);
+    if (i > 0) {
+      const Checkpoint& k = checkpoints_[i - 1];
+      c.r.next_chunk = k.chunk + 1;
+      c.r.p = chunks_[k.chunk].get() + k.pos;
+      c.r.end = chunks_[k.chunk].get() + fill(k.chunk);
+      c.offset = k.offset;
+      c.calls = k.calls;
+      c.pen = k.pen;
+      c.end = k.end;
+      std::copy(std::begin(k.reg), std::end(k.reg), c.reg);
+    }
+    if (j <= checkpoints_.size()) {
+      const Checkpoint& k = checkpoints_[j - 1];
+      c.r.stop = chunks_[k.chunk].get() + k.pos;
+    }
+    return play(
+        c, to, [&stop](std::size_t) { return !stop.load(std::memory_order_relaxed); },
+        [] { return true; });
+  }
+
  private:
   static bool same(const Triple& a, const Triple& b) {
     // Bit for bit: a replay must hand over the very doubles (-0 and 0
@@ -492,6 +536,27 @@ class GeometryCache::Recorder : public PathSinkRelay {
     return chunks_.back().get() + used_;
   }
   void end_record(unsigned char* p) { used_ = static_cast<std::size_t>(p - chunks_.back().get()); }
+  // The same for a record that starts at the top level (not a call frame
+  // of a block): every so many of them, where it starts becomes a place
+  // a slice can start from, with what its reader needs to know there.
+  unsigned char* start_top_record() {
+    unsigned char* p = start_record();
+    if (p && ++records_ % checkpoint_every_ == 0) {
+      Checkpoint& k = checkpoints_.emplace_back();
+      k.chunk = chunks_.size() - 1;
+      k.pos = used_;
+      k.offset = last_offset_;
+      k.calls = last_calls_;
+      k.have_pen = have_pen_;
+      k.pen = pen_;
+      k.end = end_;
+      std::copy(std::begin(reg_), std::end(reg_), k.reg);
+    }
+    return p;
+  }
+  std::size_t fill(std::size_t chunk) const {
+    return chunk + 1 == chunks_.size() ? used_ : fills_[chunk];
+  }
   bool new_chunk() {
     if ((chunks_.size() + 1) * chunk_bytes > limit_) {
       // Past the limit the recording is of no use: it goes at once.
@@ -500,6 +565,8 @@ class GeometryCache::Recorder : public PathSinkRelay {
       chunks_.shrink_to_fit();
       fills_.clear();
       fills_.shrink_to_fit();
+      checkpoints_.clear();
+      checkpoints_.shrink_to_fit();
       return false;
     }
     if (!chunks_.empty()) fills_.push_back(used_);
@@ -530,6 +597,20 @@ class GeometryCache::Recorder : public PathSinkRelay {
   bool have_pen_ = false;
   Triple end_{0, 0, 0};              // the last point: a line's end, an arc's first point
   std::int64_t reg_[3] = {0, 0, 0};  // the last integer written per axis
+  bool has_message_ = false;
+  // The places slices start from (see start_top_record).
+  struct Checkpoint {
+    std::size_t chunk = 0, pos = 0;
+    std::size_t offset = 0;
+    std::vector<CallFrame> calls;
+    bool have_pen = false;
+    Pen pen;
+    Triple end{0, 0, 0};
+    std::int64_t reg[3] = {0, 0, 0};
+  };
+  std::size_t checkpoint_every_;
+  std::size_t records_ = 0;
+  std::vector<Checkpoint> checkpoints_;
 };
 
 template <class AtBlock, class AfterMessage>
@@ -782,7 +863,7 @@ PathSink& GeometryCache::record(MainState& st, PathSink& next) {
   // at all, rather than dropped once the limit is reached.
   if (static_cast<double>(key->size) * 0.75 > static_cast<double>(limit)) return next;
   key_ = std::move(key);
-  recorder_ = std::make_unique<Recorder>(next, limit);
+  recorder_ = std::make_unique<Recorder>(next, limit, checkpoint_records);
   return *recorder_;
 }
 
@@ -790,7 +871,13 @@ bool GeometryCache::replay(MainState& st, std::string& last_block) {
   ++replays_;
   ++epoch_;
   started_ = std::chrono::steady_clock::now();
-  if (!recorder_->replay(st, *st.path)) return false;
+  // A drawing may spread the recording over threads; one with messages,
+  // which wait for the user among the moves, goes call by call.
+  SlicedDraw drawn = SlicedDraw::declined;
+  if (!recorder_->has_message()) drawn = st.path->draw_sliced(*recorder_);
+  if (drawn == SlicedDraw::stopped) return false;
+  if (drawn == SlicedDraw::drawn) ++sliced_replays_;
+  if (drawn == SlicedDraw::declined && !recorder_->replay(st, *st.path)) return false;
   st.interp = end_->interp;
   st.lathe_standard = end_->lathe_standard;
   st.stats = end_->stats;

@@ -45,6 +45,15 @@ class GeometryCache {
   // Off until a front end turns it on: the command-line modes and the pick
   // run a file once and have no use for a recording.
   bool enabled = false;
+  // Every this many records the recording keeps a place a slice of it can
+  // be played from (PathSink::draw_sliced); taken up by the next
+  // recording run. Small for tests, so that small files have many slices.
+  std::size_t checkpoint_records = 16384;
+  // How many slices a drawing spreads a replay over (0: as the cores and
+  // the recording's size say; 1: none, call by call), and how many of them
+  // it draws at a time (0: two a thread).
+  int slices = 0;
+  int slices_at_once = 0;
 
   // Whether the coming run may be a replay: the state is in redraw mode,
   // a complete recording exists and nothing it was keyed on has changed.
@@ -114,8 +123,10 @@ class GeometryCache {
   void clear();
   // The bytes the recording holds (moves and end state).
   std::size_t bytes() const;
-  // How many redraws were replays (for the tests and the benchmark).
+  // How many redraws were replays (for the tests and the benchmark), and
+  // how many of them a drawing spread over threads.
   std::uint64_t replays() const { return replays_; }
+  std::uint64_t sliced_replays() const { return sliced_replays_; }
 
   struct Key;
   struct EndState;
@@ -126,6 +137,7 @@ class GeometryCache {
   std::unique_ptr<EndState> end_;
   bool complete_ = false;
   std::uint64_t replays_ = 0;
+  std::uint64_t sliced_replays_ = 0;
   std::uint64_t epoch_ = 0;
   double last_seconds_ = -1;
   double live_seconds_ = -1;

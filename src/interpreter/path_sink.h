@@ -10,6 +10,7 @@
 //   G02 X20. Y0 R10.      ->  block, pen, arc (centre, radius, chords)
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -77,6 +78,28 @@ struct ArcMove {
   }
 };
 
+class PathSink;
+
+// A recording of a path sink's calls that can be handed on from several
+// places at once, a stretch (slice) of it per thread: a drawing that
+// spreads its work over the cores asks for it. Places are record
+// boundaries where the recording kept what its reader needs to start
+// there; place 0 is the start and the last place the end.
+class SlicedRecording {
+ public:
+  virtual ~SlicedRecording() = default;
+  virtual std::size_t places() const = 0;
+  // The pen of the last pen record before place i (false: none yet).
+  virtual bool pen_at(std::size_t i, Pen& pen) const = 0;
+  // Hands on the calls from place i up to place j (i < j), on any thread.
+  // At every block `*stop` is read: once it is true the call ends (false).
+  virtual bool play(std::size_t i, std::size_t j, PathSink& to,
+                    const std::atomic<bool>& stop) const = 0;
+};
+
+// What a sink made of a sliced recording (PathSink::draw_sliced).
+enum class SlicedDraw { declined, drawn, stopped };
+
 class PathSink {
  public:
   virtual ~PathSink() = default;
@@ -97,6 +120,10 @@ class PathSink {
   // does not lie on its circle, a nesting of calls too deep). It comes
   // among the moves, so whoever keeps them shows it at the same point.
   virtual void message(std::string_view text) = 0;
+  // A recording of a whole run, without messages, to be drawn between the
+  // run's begin and end: a sink may draw it its own way (spread over
+  // threads) and say so, else the recording is handed on call by call.
+  virtual SlicedDraw draw_sliced(const SlicedRecording&) { return SlicedDraw::declined; }
 };
 
 // Passes every call on to another sink; a stage derives from it and

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +106,37 @@ struct FileChoice {
 // be right to a small fraction of a pixel; `none`: nothing is drawn.
 enum class CanvasUse { exact, pixels, none };
 
+// A canvas for one slice of a drawing spread over threads: it takes the
+// lines, arcs and pens of one stretch of the moves, in order, on a thread
+// of its own, as the canvas would take them from there on.
+class CanvasSlice {
+ public:
+  virtual ~CanvasSlice() = default;
+  virtual void line(float x1, float y1, float x2, float y2, Color c) = 0;
+  virtual void arc(const ScreenArc& arc, Color c) = 0;
+  virtual void set_style(LineStyle s) = 0;
+  virtual void set_width(int pixels) = 0;
+};
+
+// The slices of such a drawing (Platform::canvas_slices). Slice 0 goes on
+// from what the canvas holds; slice k > 0 starts with the pen style and
+// width it is made with, knowing nothing of what came before it.
+class CanvasSlices {
+ public:
+  virtual ~CanvasSlices() = default;
+  virtual CanvasSlice& slice(std::size_t k) = 0;
+  // With every slice up to k drawn and joined (k >= 1, in order): joins
+  // slice k to the slices before it, as if its lines had followed theirs
+  // on one canvas. False when it cannot: its lines are then to be handed
+  // again, the same ones, to restart(k), which goes on from where slice
+  // k - 1 ended; join(k) then holds.
+  virtual bool join(std::size_t k) = 0;
+  virtual CanvasSlice& restart(std::size_t k) = 0;
+  // Puts what every slice drew on the canvas, as the canvas would have
+  // drawn it line by line; the canvas then goes on from there.
+  virtual void draw() = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -124,6 +156,15 @@ class Platform {
   // load until shutdown).
   virtual void canvas_set_persistent(bool on) = 0;
   virtual CanvasUse canvas_use() const { return CanvasUse::exact; }
+  // Slices for a drawing spread over threads, the canvas idle meanwhile
+  // (see CanvasSlices): count slices, slice k > 0 starting with styles[k]
+  // and widths[k]. Null where the canvas draws line by line only.
+  virtual std::unique_ptr<CanvasSlices> canvas_slices(const std::vector<LineStyle>& styles,
+                                                      const std::vector<int>& widths) {
+    (void)styles;
+    (void)widths;
+    return nullptr;
+  }
   // The size of a canvas pixel in twips.
   virtual double canvas_pixel_twips() const { return twips_per_pixel; }
 
@@ -162,6 +203,9 @@ class Platform {
   // --- event pump ----------------------------------------------------------
   // Lets pending user-interface events run once.
   virtual void pump_events() = 0;
+  // The same whatever rate pump_events keeps to, for a caller that waits
+  // about a display frame between its calls.
+  virtual void pump_events_now() { pump_events(); }
   // Blocks until at least one event has been handled (used while a run
   // waits for the user).
   virtual void wait_events() = 0;

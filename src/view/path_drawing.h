@@ -23,6 +23,9 @@ class PathDrawing : public PathSink {
   void tool_change(double) override {}
   // Shown in a message box, the run waiting for its OK.
   void message(std::string_view text) override;
+  // A replay spread over the cores where the canvas can take slices of it
+  // (see path_drawing.cpp).
+  SlicedDraw draw_sliced(const SlicedRecording& rec) override;
 
  private:
   MainState& st_;

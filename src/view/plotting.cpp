@@ -20,11 +20,14 @@ void observe_segment(MainState& st, const Triple& p, const Triple& q, Color colo
 }
 
 bool inside_extents(MainState& st, double x, double y, double z, double reach) {
+  return inside_extents(st.view, st.extents, x, y, z, reach);
+}
+
+bool inside_extents(ViewState& view, const Extents& e, double x, double y, double z, double reach) {
   // The projection is a rotation, so a point within `reach` projects within
   // `reach`; the rounding of the point and of its projection is a few units
   // of the last place of the coordinates, far below the 1e-9 allowed.
-  const Triple centre = project_point(st.view, x, y, z);
-  const Extents& e = st.extents;
+  const Triple centre = project_point(view, x, y, z);
   const double m = reach + 1e-9 * (std::fabs(x) + std::fabs(y) + std::fabs(z) + reach);
   return centre[0] - m > e.min_h && centre[0] + m < e.max_h && centre[1] - m > e.min_v &&
          centre[1] + m < e.max_v;

@@ -40,16 +40,24 @@ void reset_extents(MainState& st);
 // The canvas pen: style and width stay in force until set again.
 void set_pen(MainState& st, LineStyle style, int width);
 
-inline void widen_extents(MainState& st, const Triple& p) {
-  Extents& e = st.extents;
+// The same for extents of their own and a view of its own (a drawing
+// spread over threads).
+inline void widen_extents(Extents& e, const Triple& p) {
   if (p[0] < e.min_h) e.min_h = p[0];
   if (p[0] > e.max_h) e.max_h = p[0];
   if (p[1] < e.min_v) e.min_v = p[1];
   if (p[1] > e.max_v) e.max_v = p[1];
 }
+bool inside_extents(ViewState& view, const Extents& e, double x, double y, double z, double reach);
 
-inline void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
-  const ViewState& v = st.view;
+inline void widen_extents(MainState& st, const Triple& p) {
+  widen_extents(st.extents, p);
+}
+
+// The canvas line of a projected segment, handed to line(x1, y1, x2, y2)
+// as floats (in canvas twips, within the canvas reach).
+template <class Line>
+inline void segment_to_canvas(const ViewState& v, const Triple& p, const Triple& q, Line&& line) {
   double x1 = v.scale * p[0] + v.offset_x;
   double y1 = v.offset_y - v.scale * p[1];
   double x2 = v.scale * q[0] + v.offset_x;
@@ -57,8 +65,14 @@ inline void draw_segment(MainState& st, const Triple& p, const Triple& q, Color 
   if ((within_canvas_reach(x1) && within_canvas_reach(y1) && within_canvas_reach(x2) &&
        within_canvas_reach(y2)) ||
       clip_to_canvas_reach(x1, y1, x2, y2))
-    st.ui.canvas_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                      static_cast<float>(y2), colour);
+    line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+         static_cast<float>(y2));
+}
+
+inline void draw_segment(MainState& st, const Triple& p, const Triple& q, Color colour) {
+  segment_to_canvas(st.view, p, q, [&](float x1, float y1, float x2, float y2) {
+    st.ui.canvas_line(x1, y1, x2, y2, colour);
+  });
 }
 
 // The segment handed to st.segment_observer (out of line: rarely set).

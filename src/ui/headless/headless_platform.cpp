@@ -1,5 +1,7 @@
 #include "ui/headless/headless_platform.h"
 
+#include <memory>
+
 #include "common/number_text.h"
 
 namespace kolvex {
@@ -21,6 +23,59 @@ void HeadlessPlatform::canvas_clear() {
 void HeadlessPlatform::canvas_line(float x1, float y1, float x2, float y2, Color c) {
   ++lines_drawn;
   if (record_canvas) canvas.push_back({x1, y1, x2, y2, c, style, width, draw_mode, false});
+}
+
+namespace {
+
+class RecordedSlices : public CanvasSlices {
+ public:
+  RecordedSlices(HeadlessPlatform& ui, const std::vector<LineStyle>& styles,
+                 const std::vector<int>& widths)
+      : ui_(ui) {
+    for (std::size_t k = 0; k < styles.size(); ++k)
+      slices_.push_back(std::make_unique<Slice>(styles[k], widths[k], ui.draw_mode));
+  }
+  CanvasSlice& slice(std::size_t k) override { return *slices_[k]; }
+  // Lines carry nothing over from one to the next: every join holds.
+  bool join(std::size_t) override { return true; }
+  CanvasSlice& restart(std::size_t k) override {
+    slices_[k]->lines.clear();
+    return *slices_[k];
+  }
+  void draw() override {
+    for (const auto& s : slices_) {
+      ui_.lines_drawn += static_cast<long long>(s->lines.size());
+      if (ui_.record_canvas) ui_.canvas.insert(ui_.canvas.end(), s->lines.begin(), s->lines.end());
+    }
+  }
+
+ private:
+  struct Slice : CanvasSlice {
+    Slice(LineStyle s, int w, DrawMode m) : style(s), width(w), mode(m) {}
+    std::vector<HeadlessPlatform::CanvasLine> lines;
+    LineStyle style;
+    int width;
+    DrawMode mode;
+    void line(float x1, float y1, float x2, float y2, Color c) override {
+      lines.push_back({x1, y1, x2, y2, c, style, width, mode, false});
+    }
+    void arc(const ScreenArc& a, Color c) override {
+      for_each_arc_line(a,
+                        [&](float x1, float y1, float x2, float y2) { line(x1, y1, x2, y2, c); });
+    }
+    void set_style(LineStyle s) override { style = s; }
+    void set_width(int pixels) override { width = pixels; }
+  };
+  HeadlessPlatform& ui_;
+  std::vector<std::unique_ptr<Slice>> slices_;
+};
+
+}  // namespace
+
+std::unique_ptr<CanvasSlices> HeadlessPlatform::canvas_slices(const std::vector<LineStyle>& styles,
+                                                              const std::vector<int>& widths) {
+  if (!slice_canvas) return nullptr;
+  return std::make_unique<RecordedSlices>(*this, styles, widths);
 }
 
 void HeadlessPlatform::canvas_rect(float x1, float y1, float x2, float y2, Color c) {

@@ -34,6 +34,13 @@ class HeadlessPlatform : public Platform {
   // the drawing do the work it does for a window (the benchmarks measure
   // it; the tests record what it hands over).
   std::optional<CanvasUse> claimed_use;
+  // Whether the canvas takes the slices of a drawing spread over threads
+  // (off, the default: it says no and is drawn line by line). On, each
+  // slice's lines are recorded on their own, in the pen the slice is told,
+  // and put on the canvas in order once drawn: what the drawing hands
+  // over, for the tests and the fuzzer to hold against a drawing line by
+  // line.
+  bool slice_canvas = false;
   std::vector<CanvasLine> canvas;
   long long lines_drawn = 0;
   int clears = 0;
@@ -96,6 +103,8 @@ class HeadlessPlatform : public Platform {
     return record_canvas ? CanvasUse::exact : CanvasUse::none;
   }
   void canvas_rect(float x1, float y1, float x2, float y2, Color c) override;
+  std::unique_ptr<CanvasSlices> canvas_slices(const std::vector<LineStyle>& styles,
+                                              const std::vector<int>& widths) override;
   void canvas_set_style(LineStyle s) override { style = s; }
   void canvas_set_width(int px) override { width = px; }
   void canvas_set_draw_mode(DrawMode m) override { draw_mode = m; }

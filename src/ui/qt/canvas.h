@@ -62,6 +62,11 @@ class Canvas : public QWidget {
   void set_style(LineStyle s) { queue_.set_style(s); }
   void set_width(int pixels) { queue_.set_width(pixels); }
   void set_draw_mode(DrawMode m) { queue_.set_draw_mode(m); }
+  // Slices of a drawing spread over threads (see DrawQueue::slices).
+  std::unique_ptr<CanvasSlices> slices(const std::vector<LineStyle>& styles,
+                                       const std::vector<int>& widths) {
+    return queue_.slices(styles, widths, [this] { arm_repaint(); });
+  }
   void set_persistent(bool on) { persistent_ = on; }
   bool persistent() const { return persistent_; }
   // The background: the canvas is cleared to it.

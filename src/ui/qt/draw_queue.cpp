@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/qt/qt_color.h"
+#include "ui/qt/slice_strokes.h"
 
 namespace kolvex::qt {
 
@@ -260,6 +261,21 @@ void DrawQueue::clear(Color back) {
   told_x1_ = 0;
 }
 
+std::unique_ptr<CanvasSlices> DrawQueue::slices(const std::vector<LineStyle>& styles,
+                                                const std::vector<int>& widths,
+                                                std::function<void()> drawn) {
+  if (next_mode_ != DrawMode::copy_pen || styles.empty() || styles.size() != widths.size())
+    return nullptr;
+  finish();
+  // The cores less one set the pixels (at most 8), each taking up sets of
+  // stripes of rows in turn: three sets a thread, so that a thread whose
+  // stripes hold more of the drawing does not hold the others up.
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int threads = std::clamp(cores - 1, 1, 8);
+  return std::make_unique<QueueSlices>(*this, styles, widths, threads, 3 * threads,
+                                       std::move(drawn));
+}
+
 // --- the drawing thread -------------------------------------------------------------
 
 void DrawQueue::start_threads() {
@@ -451,7 +467,6 @@ void DrawQueue::settle() {
 
 void DrawQueue::band_thread(int band) {
   const auto mine = static_cast<std::size_t>(band);
-  std::vector<char> owned;  // per stripe of rows: this band's
   std::unique_lock<std::mutex> lock(band_mutex_);
   for (;;) {
     while (!band_quit_ && band_done_[mine] == published_) {
@@ -467,31 +482,20 @@ void DrawQueue::band_thread(int band) {
       if (next < band_asleep_.size() && band_asleep_[next]) band_work_[next].notify_one();
     const Chunk& c = chunks_[band_done_[mine] % chunk_ring];
     lock.unlock();
-    const PixelBuffer& all = c.buffer;
-    const int stripes = (all.height + stripe_rows - 1) / stripe_rows;
-    owned.resize(static_cast<std::size_t>(stripes));
-    for (int s = 0; s < stripes; ++s) owned[static_cast<std::size_t>(s)] = s % bands_ == band;
-    for (const Stroke& k : c.strokes) {
-      const QPointF* p = c.points.data() + k.first;
-      const double reach = k.width * 0.5 + 1;
-      for (std::uint32_t i = 1; i < k.points; ++i) {
-        const double x1 = p[i - 1].x(), y1 = p[i - 1].y(), x2 = p[i].x(), y2 = p[i].y();
-        // The rows a line can touch, with a row to spare.
-        const int row0 = std::max(0, static_cast<int>(std::min(y1, y2) - reach));
-        const int row1 = std::min(all.height - 1, static_cast<int>(std::max(y1, y2) + reach));
-        if (row0 > row1) continue;
-        for (int s = row0 / stripe_rows, last = row1 / stripe_rows; s <= last; ++s) {
-          if (!owned[static_cast<std::size_t>(s)]) continue;
-          PixelBuffer part = all;
-          part.first_row = s * stripe_rows;
-          part.end_row = part.first_row + stripe_rows;
-          raster(part, x1, y1, x2, y2, k.rgb, k.style, k.width);
-        }
-      }
-    }
+    draw_strokes(c.buffer, c.strokes.data(), c.strokes.size(), c.points.data(), 0, band, bands_);
     lock.lock();
     ++band_done_[mine];
     if (band_waited_) band_free_.notify_one();
+  }
+}
+
+void DrawQueue::draw_strokes(const PixelBuffer& all, const Stroke* strokes, std::size_t count,
+                             const QPointF* points, std::size_t skip, int band, int bands) {
+  for (std::size_t n = 0; n < count; ++n) {
+    const Stroke& k = strokes[n];
+    const QPointF* p = points + k.first;
+    for (std::uint32_t i = n == 0 ? static_cast<std::uint32_t>(skip) + 1 : 1; i < k.points; ++i)
+      draw_in_band(all, p[i - 1], p[i], k.rgb, k.style, k.width, band, bands);
   }
 }
 
@@ -518,12 +522,7 @@ void DrawQueue::stroke(const QPointF* points, std::size_t n, QRgb rgb, LineStyle
 // --- drawing into the image (its owner's thread) ------------------------------------
 
 void DrawQueue::execute(const Command& c, const Batch& batch, bool expanded) {
-  if (c.style != style_ || c.width != width_ || c.mode != mode_) {
-    style_ = c.style;
-    width_ = c.width;
-    mode_ = c.mode;
-    pen_dirty_ = true;
-  }
+  command_pen(c.style, c.width, c.mode);
   switch (c.shape) {
     case Shape::line:
       line_now(c.x1, c.y1, c.x2, c.y2, c.colour);
@@ -582,13 +581,7 @@ PixelBuffer DrawQueue::pixels() {
           image_.width(), image_.height()};
 }
 
-void DrawQueue::draw_run() {
-  if (run_.empty()) return;
-  if (run_tail_) run_.push_back(run_end_);
-  if (run_.size() < 2) {  // a run kept open at a repaint that went no further
-    run_.clear();
-    return;
-  }
+void DrawQueue::sb_run() {
   if (run_rasterised_ && deferred_) {
     stroke(run_.data(), run_.size(), run_rgb_, LineStyle::solid, run_width_);
   } else if (run_rasterised_) {
@@ -600,167 +593,56 @@ void DrawQueue::draw_run() {
     if (deferred_) settle();
     painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
   }
-  run_.clear();
-  run_tail_ = false;
 }
 
-void DrawQueue::draw_run_so_far() {
-  // A run the painter draws is a polyline whose joins depend on its
-  // points; only rasterised runs, drawn segment by segment, can be split.
-  if (run_.size() < 2 || !run_rasterised_) return;
-  // The last vertex is final; what lies beyond it (a tail shorter than
-  // half a pixel) may still merge with the next segment.
-  const QPointF last = run_.back(), end = run_end_;
-  const bool tail = run_tail_;
-  run_tail_ = false;
-  draw_run();
-  run_.push_back(last);
-  run_end_ = end;
-  run_tail_ = tail;
-}
-
-void DrawQueue::apply_pen(Color c) {
-  QPainter& p = painter();
-  if (pen_dirty_) {
-    draw_run();
-    pen_ = QPen();
-    pen_.setWidth(width_);
-    // Wider lines are always solid: the dash pattern would scale with the
-    // width otherwise.
-    Qt::PenStyle style = Qt::SolidLine;
-    if (width_ <= 1) {
-      if (style_ == LineStyle::dot) style = Qt::DotLine;
-      if (style_ == LineStyle::dashdotdot) style = Qt::DashDotDotLine;
-    }
-    pen_.setStyle(style);
-    pen_.setCapStyle(width_ <= 1 ? Qt::FlatCap : Qt::RoundCap);
-    pen_.setJoinStyle(Qt::RoundJoin);
-    p.setCompositionMode(mode_ == DrawMode::invert ? QPainter::RasterOp_NotDestination
-                                                   : QPainter::CompositionMode_SourceOver);
-    pen_dirty_ = false;
-    pen_lost_ = false;
-    pen_.setColor(qcolor_of(c));
-    pen_bgr_ = c;
-    pen_rgb_ = qcolor_of(c).rgb();
-    p.setPen(pen_);
-    return;
-  }
-  if (pen_lost_) {
-    p.setCompositionMode(mode_ == DrawMode::invert ? QPainter::RasterOp_NotDestination
-                                                   : QPainter::CompositionMode_SourceOver);
-    p.setPen(pen_);
-    pen_lost_ = false;
-  }
-  if (pen_bgr_ != c) {
-    draw_run();
-    pen_bgr_ = c;
-    pen_rgb_ = qcolor_of(c).rgb();
-    pen_.setColor(qcolor_of(c));
-    p.setPen(pen_);
-  }
-}
-
-void DrawQueue::mark_dirty(double x1, double y1, double x2, double y2) {
-  if (dirty_x1_ < dirty_x0_) {
-    dirty_x0_ = dirty_x1_ = x1;
-    dirty_y0_ = dirty_y1_ = y1;
-  }
-  dirty_x0_ = std::min({dirty_x0_, x1, x2});
-  dirty_x1_ = std::max({dirty_x1_, x1, x2});
-  dirty_y0_ = std::min({dirty_y0_, y1, y2});
-  dirty_y1_ = std::max({dirty_y1_, y1, y2});
-}
-
-void DrawQueue::line_now(double x1, double y1, double x2, double y2, Color c) {
-  x1 /= twips_per_pixel;
-  y1 /= twips_per_pixel;
-  x2 /= twips_per_pixel;
-  y2 /= twips_per_pixel;
-  painter();
-  const QPointF a(x1, y1), b(x2, y2);
-  const double w = image_.width(), h = image_.height();
-  // Nearly every segment lies inside the image and needs no clipping (a
-  // point that is not finite fails these tests too).
-  bool clipped = false;
-  if (!(x1 >= 0 && x1 <= w && x2 >= 0 && x2 <= w && y1 >= 0 && y1 <= h && y2 >= 0 && y2 <= h)) {
-    // Of the rest, most lie wholly beyond one side of the margin: by a
-    // pixel, and near enough that the clipper's quotients cannot round
-    // onto that side, it rejects them too.
-    constexpr double near = 1e6;
-    auto below = [](double a, double b, double edge) {
-      return a < edge - 1 && b < edge - 1 && a > -near && b > -near;
-    };
-    auto above = [](double a, double b, double edge) {
-      return a > edge + 1 && b > edge + 1 && a < near && b < near;
-    };
-    if (below(x1, x2, -clip_margin) || above(x1, x2, w + clip_margin) ||
-        below(y1, y2, -clip_margin) || above(y1, y2, h + clip_margin))
-      return;
-    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
-      return;
-    if (!clip_segment(x1, y1, x2, y2, -clip_margin, -clip_margin, w + clip_margin, h + clip_margin))
-      return;
-    clipped = a != QPointF(x1, y1) || b != QPointF(x2, y2);
-  }
-  apply_pen(c);
-  // Dash patterns would run on across the vertices of a polyline, and in
-  // invert mode a shared vertex must be inverted twice: only solid lines
-  // drawn in copy pen go into a run.
-  const bool solid = width_ > 1 || style_ == LineStyle::solid;
-  if (!clipped && solid && mode_ == DrawMode::copy_pen) {
-    if (!run_.empty() && a == run_end_) {
-      run_end_ = b;
-      const QPointF d = b - run_.back();
-      run_tail_ = std::fabs(d.x()) < 0.5 && std::fabs(d.y()) < 0.5;
-      if (!run_tail_) run_.push_back(b);
-    } else {
-      draw_run();
-      run_.assign({a, b});
-      run_end_ = b;
-      run_tail_ = false;
-      run_rasterised_ = rasterised();
-      run_width_ = width_;
-      run_rgb_ = pen_rgb_;
-    }
+void DrawQueue::sb_line(double x1, double y1, double x2, double y2) {
+  if (rasterised() && deferred_) {
+    const QPointF ends[2] = {{x1, y1}, {x2, y2}};
+    stroke(ends, 2, pen_rgb_, style_, width_);
+  } else if (rasterised()) {
+    raster(pixels(), x1, y1, x2, y2, pen_rgb_, style_, width_);
   } else {
-    draw_run();
-    if (rasterised() && deferred_) {
-      const QPointF ends[2] = {{x1, y1}, {x2, y2}};
-      stroke(ends, 2, pen_rgb_, style_, width_);
-    } else if (rasterised()) {
-      raster(pixels(), x1, y1, x2, y2, pen_rgb_, style_, width_);
-    } else {
-      if (deferred_) settle();
-      painter().drawLine(QLineF(x1, y1, x2, y2));
-    }
+    if (deferred_) settle();
+    painter().drawLine(QLineF(x1, y1, x2, y2));
   }
-  mark_dirty(x1, y1, x2, y2);
 }
 
-void DrawQueue::polyline_now(const float* xy, std::size_t points, Color c) {
-  // Chord after chord as line_now() takes them; a chord that continues
-  // the run, inside the image, with the pen already set, is what nearly
-  // every chord of an arc is, and line_now() would only append its end to
-  // the run: that is done here without the rest.
-  const double w = image_.width(), h = image_.height();
-  for (std::size_t i = 1; i < points; ++i) {
-    const double x1 = xy[2 * i - 2], y1 = xy[2 * i - 1], x2 = xy[2 * i], y2 = xy[2 * i + 1];
-    const QPointF a(x1 / twips_per_pixel, y1 / twips_per_pixel);
-    const QPointF b(x2 / twips_per_pixel, y2 / twips_per_pixel);
-    const bool appends = !run_.empty() && a.x() == run_end_.x() && a.y() == run_end_.y() &&
-                         b.x() >= 0 && b.x() <= w && b.y() >= 0 && b.y() <= h && !pen_dirty_ &&
-                         pen_bgr_ == c && mode_ == DrawMode::copy_pen &&
-                         (width_ > 1 || style_ == LineStyle::solid) && painter_.isActive();
-    if (!appends) {
-      line_now(x1, y1, x2, y2, c);
-      continue;
-    }
-    run_end_ = b;
-    const QPointF d = b - run_.back();
-    run_tail_ = std::fabs(d.x()) < 0.5 && std::fabs(d.y()) < 0.5;
-    if (!run_tail_) run_.push_back(b);
-    mark_dirty(a.x(), a.y(), b.x(), b.y());
+void DrawQueue::make_pen() {
+  pen_ = QPen();
+  pen_.setWidth(width_);
+  // Wider lines are always solid: the dash pattern would scale with the
+  // width otherwise.
+  Qt::PenStyle style = Qt::SolidLine;
+  if (width_ <= 1) {
+    if (style_ == LineStyle::dot) style = Qt::DotLine;
+    if (style_ == LineStyle::dashdotdot) style = Qt::DashDotDotLine;
   }
+  pen_.setStyle(style);
+  pen_.setCapStyle(width_ <= 1 ? Qt::FlatCap : Qt::RoundCap);
+  pen_.setJoinStyle(Qt::RoundJoin);
+  pen_.setColor(qcolor_of(pen_bgr_));
+}
+
+void DrawQueue::sb_pen(bool whole) {
+  QPainter& p = painter();
+  if (whole) {
+    make_pen();
+    p.setCompositionMode(mode_ == DrawMode::invert ? QPainter::RasterOp_NotDestination
+                                                   : QPainter::CompositionMode_SourceOver);
+    pen_lost_ = false;
+  } else {
+    pen_.setColor(qcolor_of(pen_bgr_));
+  }
+  p.setPen(pen_);
+}
+
+void DrawQueue::sb_pen_kept() {
+  if (!pen_lost_) return;
+  QPainter& p = painter();
+  p.setCompositionMode(mode_ == DrawMode::invert ? QPainter::RasterOp_NotDestination
+                                                 : QPainter::CompositionMode_SourceOver);
+  p.setPen(pen_);
+  pen_lost_ = false;
 }
 
 void DrawQueue::rect_now(double x1, double y1, double x2, double y2, Color c) {

@@ -12,6 +12,10 @@
 //   polyline being gathered and the dirty rectangle while it draws a batch.
 // - mutex_ guards queue_, spare_ and the flags drawing_, quit_, paused_,
 //   parked_, image_wanted_; the atomics are hints read without it.
+// - While a drawing's slices exist (slices()), the drawing thread is idle:
+//   the slices read the queue's state when they are made, their threads
+//   set the image's pixels when they are drawn, and the queue's state is
+//   then the last slice's.
 //
 // With more than one band the drawing thread does not set the pixels
 // itself: it turns the commands into strokes (the lines the rasteriser
@@ -58,13 +62,14 @@
 
 #include "ui/platform.h"
 #include "ui/qt/rasteriser.h"
+#include "ui/qt/stroke_builder.h"
 #include "view/screen_arc.h"
 
 namespace kolvex::qt {
 
-constexpr double twips_per_pixel = 15;
+class SliceStrokes;
 
-class DrawQueue {
+class DrawQueue : private StrokeBuilder<DrawQueue> {
  public:
   // widget_size gives the size the image must cover (the widget's, read
   // on the user-interface thread when lines are handed over).
@@ -119,6 +124,13 @@ class DrawQueue {
   std::optional<QRectF> take_told_dirty(bool& waiting);
   // Everything drawn is dropped and the image filled with the background.
   void clear(Color back);
+
+  // Slices of a drawing spread over threads (Platform::canvas_slices,
+  // slice_strokes.h): null unless the next lines are drawn in copy pen.
+  // The queue is idle from here until the slices are drawn (`drawn` runs
+  // then) or dropped.
+  std::unique_ptr<CanvasSlices> slices(const std::vector<LineStyle>& styles,
+                                       const std::vector<int>& widths, std::function<void()> drawn);
 
  private:
   enum class Shape : std::uint8_t { line, rect, arc };
@@ -175,6 +187,20 @@ class DrawQueue {
     std::vector<QPointF> points;  // pixels
     PixelBuffer buffer;           // the image as it is when the chunk is published
   };
+  friend class StrokeBuilder<DrawQueue>;
+  friend class SliceStrokes;
+  friend class QueueSlices;
+  // Draws the strokes (from stroke `first` on, the first of them from its
+  // point `skip` on) into the stripes of stripe_rows rows of `all` whose
+  // index is `band` modulo `bands`.
+  static void draw_strokes(const PixelBuffer& all, const Stroke* strokes, std::size_t count,
+                           const QPointF* points, std::size_t skip, int band, int bands);
+  // The stripes a line from y1 to y2 can touch (false: none of the image).
+  static bool stripes_of(const PixelBuffer& all, double y1, double y2, int width, int& first,
+                         int& last);
+  // One line into the stripes of `band`.
+  static void draw_in_band(const PixelBuffer& all, const QPointF& a, const QPointF& b, QRgb rgb,
+                           LineStyle style, int width, int band, int bands);
   static constexpr int stripe_rows = 16;
   static constexpr std::size_t chunk_ring = 8;  // the drawing thread waits beyond this
 
@@ -200,28 +226,28 @@ class DrawQueue {
 
   // --- whoever owns the image (see above) ---------------------------------------
   void execute(const Command& c, const Batch& batch, bool expanded = false);
-  void line_now(double x1, double y1, double x2, double y2, Color c);
-  // Connected lines, xy the points in twips (an arc's chords).
-  void polyline_now(const float* xy, std::size_t points, Color c);
   void rect_now(double x1, double y1, double x2, double y2, Color c);
   QPainter& painter();
   void end_painter();
   void fit_image();
-  void apply_pen(Color c);
-  void mark_dirty(double x1, double y1, double x2, double y2);
-  void draw_run();
-  // The run drawn as far as it is final, and kept open from its last vertex.
-  void draw_run_so_far();
+  // The stroke builder's (stroke_builder.h).
+  void sb_prepare() { painter(); }
+  double sb_width() const { return image_.width(); }
+  double sb_height() const { return image_.height(); }
+  bool sb_ready() const { return painter_.isActive(); }
+  void sb_pen(bool whole);
+  void sb_pen_kept();
+  void sb_run();
+  void sb_line(double x1, double y1, double x2, double y2);
+  // The QPen of the pen as drawn (its colour pen_bgr_).
+  void make_pen();
+  StrokeState& stroke_state() { return *this; }
   // The band threads': one line, or a run, into the open chunk.
   void stroke(const QPointF* points, std::size_t n, QRgb rgb, LineStyle style, int width);
   // The rasteriser's view of the image; the painter lets go of its pixels
   // first when a copy handed out earlier shares them (that copy must keep
   // what it showed).
   PixelBuffer pixels();
-  // Lines in copy pen are set into the image by the rasteriser; inverted
-  // lines and rectangles go through the painter.
-  bool rasterised() const { return mode_ == DrawMode::copy_pen; }
-
   std::function<QSize()> widget_size_;
 
   // User-interface thread.
@@ -251,32 +277,19 @@ class DrawQueue {
   QPainter painter_;
   QPen pen_;
   Color back_ = 0;
-  LineStyle style_ = LineStyle::solid;
-  int width_ = 1;
-  DrawMode mode_ = DrawMode::copy_pen;
-  bool pen_dirty_ = true;
+  // The pen as drawn, the open run and the dirty rectangle are the stroke
+  // builder's (StrokeState); pen_ holds its pen for the painter.
   bool pen_lost_ = false;  // the painter began again: its pen is to be set
-  Color pen_bgr_ = 0;      // the colour pen_ holds
-  QRgb pen_rgb_ = 0;       // the same as an image pixel
-  // What was drawn since the last take_dirty, in pixels (empty while
-  // dirty_x1_ < dirty_x0_); kept as plain numbers because it grows by every
-  // chord of every arc.
-  double dirty_x0_ = 1, dirty_y0_ = 1, dirty_x1_ = 0, dirty_y1_ = 0;
-  // The same as told to the user-interface thread (guarded by mutex_).
+  // The dirty rectangle as told to the user-interface thread (guarded by mutex_).
   double told_x0_ = 1, told_y0_ = 1, told_x1_ = 0, told_y1_ = 0;
   void tell_dirty();                  // with mutex_ held, by whoever owns dirty_*
   std::optional<QRectF> take_told();  // with mutex_ held: told_* handed out and emptied
-  // Connected solid segments not yet drawn, drawn as one polyline: an arc
-  // arrives as hundreds of chords, many shorter than a pixel, and one call
-  // per chord would cost more than the run that computes them. A point
-  // closer than half a pixel to the last one kept is left out (run_end_
-  // still closes the polyline), which no screen can show.
-  std::vector<QPointF> run_;
-  QPointF run_end_;
-  bool run_tail_ = false;
-  bool run_rasterised_ = false;  // how the run is drawn, fixed at its start
-  int run_width_ = 1;
-  QRgb run_rgb_ = 0;
+  // Connected solid segments not yet drawn (the stroke builder's run_)
+  // are drawn as one polyline: an arc arrives as hundreds of chords, many
+  // shorter than a pixel, and one call per chord would cost more than the
+  // run that computes them. A point closer than half a pixel to the last
+  // one kept is left out (run_end_ still closes the polyline), which no
+  // screen can show.
 
   // The bands (see above).
   const int bands_;
@@ -303,5 +316,31 @@ class DrawQueue {
   std::vector<std::unique_ptr<Chords>> spare_chords_;
   bool expand_quit_ = false;
 };
+
+// Inline: once per line of every band thread.
+inline bool DrawQueue::stripes_of(const PixelBuffer& all, double y1, double y2, int width,
+                                  int& first, int& last) {
+  // The rows a line can touch, with a row to spare.
+  const double reach = width * 0.5 + 1;
+  const int row0 = std::max(0, static_cast<int>(std::min(y1, y2) - reach));
+  const int row1 = std::min(all.height - 1, static_cast<int>(std::max(y1, y2) + reach));
+  if (row0 > row1) return false;
+  first = row0 / stripe_rows;
+  last = row1 / stripe_rows;
+  return true;
+}
+
+inline void DrawQueue::draw_in_band(const PixelBuffer& all, const QPointF& a, const QPointF& b,
+                                    QRgb rgb, LineStyle style, int width, int band, int bands) {
+  int first, last;
+  if (!stripes_of(all, a.y(), b.y(), width, first, last)) return;
+  for (int s = first; s <= last; ++s) {
+    if (s % bands != band) continue;
+    PixelBuffer part = all;
+    part.first_row = s * stripe_rows;
+    part.end_row = part.first_row + stripe_rows;
+    raster(part, a.x(), a.y(), b.x(), b.y(), rgb, style, width);
+  }
+}
 
 }  // namespace kolvex::qt

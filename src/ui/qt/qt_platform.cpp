@@ -104,6 +104,11 @@ void QtPlatform::canvas_arc(const ScreenArc& arc, Color c) {
   form_.canvas()->arc(arc, c);
 }
 
+std::unique_ptr<CanvasSlices> QtPlatform::canvas_slices(const std::vector<LineStyle>& styles,
+                                                        const std::vector<int>& widths) {
+  return form_.canvas()->slices(styles, widths);
+}
+
 void QtPlatform::canvas_rect(float x1, float y1, float x2, float y2, Color c) {
   form_.canvas()->rect(x1, y1, x2, y2, c);
 }
@@ -314,6 +319,14 @@ void QtPlatform::pump_events() {
   const auto now = std::chrono::steady_clock::now();
   if (now - last_pump_ < (frame_paced && frame_paced() ? frame_interval : pump_interval)) return;
   last_pump_ = now;
+  show_pending_captions();
+  QCoreApplication::processEvents();
+}
+
+void QtPlatform::pump_events_now() {
+  if (events_stopped_) return;
+  pump_calls_ = 0;
+  last_pump_ = std::chrono::steady_clock::now();
   show_pending_captions();
   QCoreApplication::processEvents();
 }

@@ -74,6 +74,8 @@ class QtPlatform : public Platform {
   void canvas_line(float x1, float y1, float x2, float y2, Color c) override;
   void canvas_arc(const ScreenArc& arc, Color c) override;
   CanvasUse canvas_use() const override { return CanvasUse::pixels; }
+  std::unique_ptr<CanvasSlices> canvas_slices(const std::vector<LineStyle>& styles,
+                                              const std::vector<int>& widths) override;
   void canvas_rect(float x1, float y1, float x2, float y2, Color c) override;
   void canvas_set_style(LineStyle s) override;
   void canvas_set_width(int pixels) override;
@@ -98,6 +100,7 @@ class QtPlatform : public Platform {
   void set_window_geometry(const Rect& r) override;
   Rect work_area() const override;
   void pump_events() override;
+  void pump_events_now() override;
   void wait_events() override;
   void sleep_ms(int ms) override;
   void message_box(std::string_view text) override;
