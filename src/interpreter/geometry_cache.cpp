@@ -254,7 +254,7 @@ class GeometryCache::Recorder : public PathSinkRelay, public SlicedRecording {
     overflowed_ = false;
     has_message_ = false;
     checkpoints_.clear();
-    records_ = 0;
+    until_checkpoint_ = checkpoint_every_;
     reset_memory();
     PathSinkRelay::begin_run();
   }
@@ -541,7 +541,9 @@ class GeometryCache::Recorder : public PathSinkRelay, public SlicedRecording {
   // a slice can start from, with what its reader needs to know there.
   unsigned char* start_top_record() {
     unsigned char* p = start_record();
-    if (p && ++records_ % checkpoint_every_ == 0) {
+    // A count down rather than a remainder: no division per record.
+    if (p && --until_checkpoint_ == 0) {
+      until_checkpoint_ = checkpoint_every_;
       Checkpoint& k = checkpoints_.emplace_back();
       k.chunk = chunks_.size() - 1;
       k.pos = used_;
@@ -609,7 +611,7 @@ class GeometryCache::Recorder : public PathSinkRelay, public SlicedRecording {
     std::int64_t reg[3] = {0, 0, 0};
   };
   std::size_t checkpoint_every_;
-  std::size_t records_ = 0;
+  std::size_t until_checkpoint_ = checkpoint_every_;  // top-level records to the next place
   std::vector<Checkpoint> checkpoints_;
 };
 

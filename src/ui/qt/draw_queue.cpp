@@ -482,7 +482,7 @@ void DrawQueue::band_thread(int band) {
       if (next < band_asleep_.size() && band_asleep_[next]) band_work_[next].notify_one();
     const Chunk& c = chunks_[band_done_[mine] % chunk_ring];
     lock.unlock();
-    draw_strokes(c.buffer, c.strokes.data(), c.strokes.size(), c.points.data(), 0, band, bands_);
+    draw_strokes(c.buffer, c.strokes.data(), c.strokes.size(), c.points.data(), band, bands_);
     lock.lock();
     ++band_done_[mine];
     if (band_waited_) band_free_.notify_one();
@@ -490,11 +490,11 @@ void DrawQueue::band_thread(int band) {
 }
 
 void DrawQueue::draw_strokes(const PixelBuffer& all, const Stroke* strokes, std::size_t count,
-                             const QPointF* points, std::size_t skip, int band, int bands) {
+                             const QPointF* points, int band, int bands) {
   for (std::size_t n = 0; n < count; ++n) {
     const Stroke& k = strokes[n];
     const QPointF* p = points + k.first;
-    for (std::uint32_t i = n == 0 ? static_cast<std::uint32_t>(skip) + 1 : 1; i < k.points; ++i)
+    for (std::uint32_t i = 1; i < k.points; ++i)
       draw_in_band(all, p[i - 1], p[i], k.rgb, k.style, k.width, band, bands);
   }
 }

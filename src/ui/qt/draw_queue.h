@@ -190,11 +190,10 @@ class DrawQueue : private StrokeBuilder<DrawQueue> {
   friend class StrokeBuilder<DrawQueue>;
   friend class SliceStrokes;
   friend class QueueSlices;
-  // Draws the strokes (from stroke `first` on, the first of them from its
-  // point `skip` on) into the stripes of stripe_rows rows of `all` whose
+  // Draws the strokes into the stripes of stripe_rows rows of `all` whose
   // index is `band` modulo `bands`.
   static void draw_strokes(const PixelBuffer& all, const Stroke* strokes, std::size_t count,
-                           const QPointF* points, std::size_t skip, int band, int bands);
+                           const QPointF* points, int band, int bands);
   // The stripes a line from y1 to y2 can touch (false: none of the image).
   static bool stripes_of(const PixelBuffer& all, double y1, double y2, int width, int& first,
                          int& last);

@@ -33,10 +33,9 @@ namespace kolvex::qt {
 
 constexpr double twips_per_pixel = 15;
 
-// What decides how the commands that follow are drawn: the pen as drawn
-// and the open run. Two builders in the same state draw what follows
-// alike; the vertices of the open run before its last one only matter to
-// whoever draws the run.
+// The stroke rules' state: the pen as drawn, the open run and what was
+// drawn (course() is the part of it that decides how what follows is
+// drawn).
 struct StrokeState {
   std::vector<QPointF> run_;
   QPointF run_end_;
