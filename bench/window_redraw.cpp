@@ -163,7 +163,7 @@ int first_drawings(const std::string& ini, const std::string& file, int repeats)
 // The first drawings of --first-threads, on the window's thread and on the
 // run's own, in turns, with the events' latency meanwhile.
 int first_drawings_threads(const std::string& ini, const std::string& file, int repeats) {
-  std::vector<double> seconds[2], latency[2], ratios, press[2];
+  std::vector<double> seconds[2], latency[2], ratios, press[2], ended[2];
   Figures figs[2]{};
   for (int k = 0; k < repeats; ++k) {
     for (int threaded = 0; threaded < 2; ++threaded) {
@@ -189,14 +189,16 @@ int first_drawings_threads(const std::string& ini, const std::string& file, int 
         last = now;
       });
       tick.start(5);
+      Clock::time_point began{};
       seconds[threaded].push_back(seconds_of([&] {
-        last = Clock::now();
+        last = began = Clock::now();
         w.start(file);
         w.form().canvas()->image();
         QCoreApplication::processEvents();
       }));
       tick.stop();
       latency[threaded].push_back(late);
+      ended[threaded].push_back(std::chrono::duration<double>(run_end - began).count());
       if (run_end != Clock::time_point{})
         std::printf("  (%s: events late by %.1f ms from %.1f ms %s the run's end)\n",
                     threaded ? "own thread" : "window's thread", 1e3 * late,
@@ -231,6 +233,8 @@ int first_drawings_threads(const std::string& ini, const std::string& file, int 
   std::printf("  run on its own thread          %9.1f ms, events late by up to %6.1f ms\n",
               1e3 * median(seconds[1]), 1e3 * most(latency[1]));
   std::printf("  ratio (median of the pairs)    %9.2f\n", median(ratios));
+  std::printf("  the run's end after            %9.1f ms (window's thread), %.1f ms (own)\n",
+              1e3 * median(ended[0]), 1e3 * median(ended[1]));
   if (!press[0].empty() && !press[1].empty())
     std::printf(
         "  a preset read from the file: %.1f ms on the window's thread, %.1f ms on its own\n",

@@ -34,9 +34,11 @@ struct Side {
   RunWorker worker{ui};
   MainState st{worker};
   std::vector<std::unique_ptr<std::function<void()>>> ticks;  // see at_pump
-  Side(const std::string& ini_text, bool threaded, bool cached) {
+  Side(const std::string& ini_text, bool threaded, bool cached, bool behind = true,
+       bool paced = false) {
     worker.threaded = threaded;
-    worker.pump_every_call = true;
+    worker.draw_on_own_thread = behind;
+    worker.pump_every_call = !paced;
     st.run_worker = &worker;
     ui.record_canvas = true;
     ui.claimed_use = CanvasUse::pixels;  // arcs go to the canvas as arcs, as in the window
@@ -61,11 +63,15 @@ struct Case {
   // What the case must show on both sides, so that it tests what it is
   // named after: waits for the user, draw waits, message boxes.
   bool waits = false, sleeps = false, messages = false;
+  // Nothing the script does depends on which pump lets it in: the worker
+  // may also let events in by the clock, the moves drawn well behind the
+  // interpretation between the pumps.
+  bool paced = false;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+// How the worker side runs: its moves drawn on the worker's thread, on a
+// thread behind it (letting events in at every pump, or by the clock).
+enum class Drawing { on_the_worker, behind, behind_paced };
 
 // Clicks the single-step button whenever the run waits, `steps` times,
 // then ■.
@@ -139,11 +145,25 @@ const char* const arcs =
 const char* const subprogram = "O1\nG90G01X1.F100\nM98P2L3\nG01Y5.\nM30\nO2\nG91X2.Y1.\nM99\n";
 const char* const address_error = "G90G01X0Y0F100\nG02X100.Y0R10.\nG01Y20.\nM30\n";
 
+// Enough moves, arcs, pens and calls that the thread behind the run
+// takes many chunks of them, and an Address Error among them.
+const std::string many_moves = [] {
+  std::string p = "O1\nG90G17G00X0Y0\n";
+  for (int i = 0; i < 1500; ++i) {
+    p += "T" + std::to_string(1 + i % 3) + "\nG01X" + std::to_string(i % 97) + ".Y" +
+         std::to_string(i % 89) + ".F100\nG02X" + std::to_string(i % 97 + 10) + ".Y" +
+         std::to_string(i % 89) + ".R5.\n";
+    if (i % 500 == 7) p += "M98P2L2\n";
+    if (i == 700) p += "G02X500.Y0R1.\n";
+  }
+  return p + "M30\nO2\nG91X1.Y1.\nG03X2.Y0R1.\nM99\n";
+}();
+
 std::vector<Case> cases() {
   return {
-      {"arcs_run", "", arcs, {0, 0, 0, 0, 0}, run_button()},
-      {"arcs_colour_per_tool", "", arcs, {0, 0, 0, 1, 0}, run_button()},
-      {"arcs_fast_display", "", arcs, {0, 1, 0, 0, 0}, run_button()},
+      {"arcs_run", "", arcs, {0, 0, 0, 0, 0}, run_button(), false, false, false, true},
+      {"arcs_colour_per_tool", "", arcs, {0, 0, 0, 1, 0}, run_button(), false, false, false, true},
+      {"arcs_fast_display", "", arcs, {0, 1, 0, 0, 0}, run_button(), false, false, false, true},
       {"arcs_single_steps", "", arcs, {0, 0, 0, 0, 0}, step_then_stop(4), true},
       {"arcs_tool_stop", "", arcs, {0, 0, 1, 0, 0}, go_on_at_waits(), true},
       {"arcs_stop_at_a_pump", "", arcs, {0, 0, 0, 0, 0}, stop_at_pump(5)},
@@ -155,7 +175,24 @@ std::vector<Case> cases() {
               command16_click, command17_click, command7_click})},
       {"subprogram_m98_stop", "", subprogram, {0, 0, 0, 0, 1}, go_on_at_waits(), true},
       {"subprogram_steps", "", subprogram, {0, 0, 0, 0, 0}, step_then_stop(20), true},
-      {"address_error_box", "", address_error, {0, 0, 0, 0, 0}, run_button(), false, false, true},
+      {"address_error_box",
+       "",
+       address_error,
+       {0, 0, 0, 0, 0},
+       run_button(),
+       false,
+       false,
+       true,
+       true},
+      {"many_moves_and_calls",
+       "",
+       many_moves.c_str(),
+       {0, 0, 0, 0, 0},
+       views({command17_click, command14_click}),
+       false,
+       false,
+       false,
+       true},
       {"draw_wait", "[Etc]\nDraw_wait=30\n", arcs, {0, 0, 0, 0, 0}, stop_at_pump(7), false, true},
       {"draw_wait_then_fast_display",
        "[Etc]\nDraw_wait=30\n",
@@ -195,8 +232,10 @@ struct Shown {
   bool running, stopped;
 };
 
-Shown play(const Case& c, bool threaded, bool cached, const std::string& file) {
-  Side s(c.ini, threaded, cached);
+Shown play(const Case& c, bool threaded, bool cached, const std::string& file,
+           Drawing drawing = Drawing::behind) {
+  Side s(c.ini, threaded, cached, drawing != Drawing::on_the_worker,
+         drawing == Drawing::behind_paced);
   for (int i = 0; i < 5; ++i)
     s.ui.set_check_value(static_cast<Ctl>(static_cast<int>(Ctl::Check1) + i), c.checks[i]);
   s.st.run.current_file = file;
@@ -218,14 +257,34 @@ Shown play(const Case& c, bool threaded, bool cached, const std::string& file) {
   return r;
 }
 
-class WorkerAgainstSerial : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
+struct Param {
+  Case c;
+  bool cached;
+  Drawing drawing;
+};
+
+void PrintTo(const Param& p, std::ostream* os) {
+  *os << p.c.name;
+}
+
+std::vector<Param> params() {
+  std::vector<Param> v;
+  for (const Case& c : cases())
+    for (bool cached : {false, true})
+      for (Drawing d : {Drawing::on_the_worker, Drawing::behind, Drawing::behind_paced})
+        if (d != Drawing::behind_paced || c.paced) v.push_back({c, cached, d});
+  return v;
+}
+
+class WorkerAgainstSerial : public ::testing::TestWithParam<Param> {};
 
 TEST_P(WorkerAgainstSerial, ShowsWhatTheRunOnTheCallersThreadShows) {
-  const auto& [c, cached] = GetParam();
+  const Case& c = GetParam().c;
+  const bool cached = GetParam().cached;
   static int n = 0;
   const std::string file = write_file("worker" + std::to_string(n++) + ".nc", c.program);
   const Shown serial = play(c, false, cached, file);
-  const Shown worker = play(c, true, cached, file);
+  const Shown worker = play(c, true, cached, file, GetParam().drawing);
   ASSERT_FALSE(serial.lines.empty());
   if (c.waits) {
     EXPECT_GT(serial.starved, 0);
@@ -251,11 +310,13 @@ TEST_P(WorkerAgainstSerial, ShowsWhatTheRunOnTheCallersThreadShows) {
   EXPECT_FALSE(worker.running);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WorkerAgainstSerial,
-                         ::testing::Combine(::testing::ValuesIn(cases()), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Table, WorkerAgainstSerial, ::testing::ValuesIn(params()),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "_replayed" : "_read");
+                           const Param& p = info.param;
+                           return std::string(p.c.name) + (p.cached ? "_replayed" : "_read") +
+                                  (p.drawing == Drawing::on_the_worker ? "_on_the_worker"
+                                   : p.drawing == Drawing::behind      ? "_drawn_behind"
+                                                                       : "_drawn_behind_paced");
                          });
 
 // The run really is elsewhere: the window's thread sees none of the
@@ -295,6 +356,25 @@ TEST(RunWorker, AStopQueuedDuringALongRunEndsIt) {
   EXPECT_FALSE(s.st.run.running);
   EXPECT_LT(s.st.stats.blocks_read, 500000);
   EXPECT_GT(s.st.stats.blocks_read, 0);
+}
+
+// A file of some megabytes is copied in pieces with events let in between
+// them: a ■ that comes meanwhile stops the run before its first block,
+// on the window's thread and on the worker alike.
+TEST(RunWorker, AStopWhileALargeFileIsReadEndsTheRunBeforeItsFirstBlock) {
+  std::string program = "G90G01F100\n";
+  while (program.size() < (std::size_t{3} << 20)) program += "X12.345Y67.89\n";
+  const std::string file = write_file("worker_large.nc", program);
+  for (bool threaded : {false, true}) {
+    Side s("", threaded, false);
+    s.ui.record_canvas = false;
+    s.st.run.current_file = file;
+    s.ui.events.push_back([&s] { command4_click(s.st); });
+    command18_click(s.st);
+    EXPECT_FALSE(s.st.run.running);
+    EXPECT_EQ(s.st.stats.blocks_read, 0) << (threaded ? "worker" : "window's thread");
+    EXPECT_TRUE(s.ui.events.empty());
+  }
 }
 
 }  // namespace

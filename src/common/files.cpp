@@ -76,7 +76,8 @@ bool write_all(int fd, const char* p, std::size_t n) {
 
 }  // namespace
 
-ReadResult read_regular_file(const std::string& path, std::string& bytes) {
+ReadResult read_regular_file(const std::string& path, std::string& bytes,
+                             const std::function<void()>& between) {
   bytes.clear();
   // O_NONBLOCK: opening a FIFO must not wait for a writer before the type
   // is known.
@@ -93,6 +94,8 @@ ReadResult read_regular_file(const std::string& path, std::string& bytes) {
     // large program then takes its own size in memory, not up to twice it.
     if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buf[1 << 16];
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    std::size_t next_pause = piece;
     for (;;) {
       const ssize_t n = ::read(fd, buf, sizeof buf);
       if (n == 0) break;
@@ -102,6 +105,10 @@ ReadResult read_regular_file(const std::string& path, std::string& bytes) {
         break;
       }
       bytes.append(buf, static_cast<std::size_t>(n));
+      if (between && bytes.size() >= next_pause) {
+        next_pause = bytes.size() + piece;
+        between();
+      }
     }
   } catch (const std::bad_alloc&) {
     result = ReadResult::incomplete;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,10 @@ enum class ReadResult {
 };
 
 // Reads a regular file whole into bytes (cleared first, left empty unless
-// the result is ok).
-ReadResult read_regular_file(const std::string& path, std::string& bytes);
+// the result is ok). `between`, when given, is called after every
+// megabyte read, so that a long read can let events in.
+ReadResult read_regular_file(const std::string& path, std::string& bytes,
+                             const std::function<void()>& between = {});
 
 // True when both paths name one existing file (the same device and inode,
 // links followed), however they are spelt.

@@ -80,7 +80,7 @@ bool ProgramFile::open(const std::string& path) {
     // Empty, or not mappable (a file system without it): read it whole.
   }
   std::string data;
-  last_read_ = read_regular_file(path, data);
+  last_read_ = read_regular_file(path, data, while_reading);
   if (last_read_ != ReadResult::ok) return false;
   open_bytes(std::move(data));
   return true;

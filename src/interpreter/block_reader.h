@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ class ProgramFile {
   bool is_open() const { return open_; }
   // Whether open() maps the file (where the system can) rather than copy it.
   void set_mapping(bool map) { map_files_ = map; }
+  // Called between the pieces of a file that open() copies (about every
+  // megabyte): a run lets events in there, as between its blocks.
+  std::function<void()> while_reading;
   bool mapped() const { return map_ != nullptr; }
   // A mapped file's pages before byte `end` leave the process (they stay
   // in the file cache; reading them again faults them back in). Safe from

@@ -1,5 +1,7 @@
 #include "interpreter/checks.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -561,6 +563,7 @@ void start_lexical_checks(RunContext& st) {
   LexicalJob* j = job.get();
   const ProgramFile* file = &st.file;
   j->worker = std::thread([j, ctx, bytes, file] {
+    ::pthread_setname_np(::pthread_self(), "kolvex-lexical");  // for profilers
     // This reading runs well ahead of the run: on a mapped file it lets go
     // of the pages it has read, as the run does behind itself, so the
     // process does not come to hold the whole file (the run faults them

@@ -83,7 +83,12 @@ void start_run(RunContext& st) {
 }
 
 bool read_program(RunContext& st, std::string& block) {
-  if (!st.file.open(st.run.current_file)) {
+  // A large file takes a while to copy in: events come in meanwhile (a ■
+  // then stops the run before its first block).
+  st.file.while_reading = [&st] { st.host.let_events_in(); };
+  const bool opened = st.file.open(st.run.current_file);
+  st.file.while_reading = nullptr;
+  if (!opened) {
     st.stats.open_failed = true;
     return false;
   }

@@ -48,9 +48,14 @@ struct MainState {
   LatheStandardState lathe_standard;
   // The macro variables and compiled macro lines of the last run.
   MacroRunState macro;
-  ViewState view;
+  // What the drawing of the moves writes (the view's cached sines, the
+  // extents, the sink and the pen below) lies on cache lines apart from
+  // what the interpretation writes: the two may run on threads of their
+  // own (ui/path_thread.h), and a line both write would move between
+  // their cores at every block.
+  alignas(64) ViewState view;
   Extents extents;
-  MouseState mouse;
+  alignas(64) MouseState mouse;
   SavedView saved_view;
 
   ProgramFile file;
@@ -70,14 +75,14 @@ struct MainState {
 
   // Where the interpreter hands its moves: the view's drawing, or a stage
   // in front of it (the trace's printer).
-  PathDrawing drawing{*this};
-  PathSink* path = &drawing;
+  alignas(64) PathDrawing drawing{*this};
+  alignas(64) PathSink* path = &drawing;
   // The moves and end state of the last run in redraw mode, which the next
   // view change replays while the file and settings stay as they were.
-  GeometryCache geometry;
+  alignas(64) GeometryCache geometry;
 
   // The pen as last set on the canvas (the canvas keeps it between calls).
-  LineStyle pen_style = LineStyle::solid;
+  alignas(64) LineStyle pen_style = LineStyle::solid;
   int pen_width = 1;
 
   // Set by the trace; null when nothing is printed, so the hot path pays
@@ -86,7 +91,7 @@ struct MainState {
 
   // Shows a file filter learned from an opened file in the settings
   // dialog, when there is one; set by the dialog's side.
-  std::function<void()> file_filter_learned;
+  alignas(64) std::function<void()> file_filter_learned;
 
   // Creates the settings dialog hidden and runs its load step. The window
   // sets it; without a window only the load step's effects are applied.

@@ -87,6 +87,10 @@ void run_program(MainState& st) {
     // run worker); a replay of the recorded moves stays here, where the
     // canvas takes them in slices.
     auto the_run = [&] {
+      // On the worker the moves are drawn on a thread of their own, behind
+      // the interpretation.
+      PathSink* const chain = st.path;
+      if (st.run_worker) st.path = &st.run_worker->draw_behind(*chain);
       st.path->begin_run();
       start_run(st);
       if (replaying) {
@@ -102,6 +106,8 @@ void run_program(MainState& st) {
         }
       }
       st.path->end_run();
+      if (st.run_worker) st.run_worker->end_path_thread();
+      st.path = chain;
       if (timer) record_machine_time(st, *timer);
     };
     if (st.run_worker && !replaying)

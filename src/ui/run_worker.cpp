@@ -1,13 +1,19 @@
 #include "ui/run_worker.h"
 
+#include <pthread.h>
+
 #include <exception>
 #include <thread>
+
+#include "ui/path_thread.h"
 
 namespace kolvex {
 
 namespace {
-// The worker this thread runs for (null on every other thread).
+// The worker this thread runs for (null on every other thread), and
+// whether it is the thread that draws the run's moves behind it.
 thread_local const RunWorker* serving = nullptr;
+thread_local bool drawing_side = false;
 }  // namespace
 
 RunWorker::RunWorker(Platform& window) : window_(window) {
@@ -21,6 +27,8 @@ RunWorker::RunWorker(Platform& window) : window_(window) {
     if (on_resize) on_resize();
   };
 }
+
+RunWorker::~RunWorker() = default;
 
 bool RunWorker::on_worker() const {
   return serving == this;
@@ -40,6 +48,7 @@ void RunWorker::run(const std::function<void()>& job) {
   pump_calls_ = 0;
   std::exception_ptr failed;
   std::thread worker([&] {
+    ::pthread_setname_np(::pthread_self(), "kolvex-run");  // for profilers
     serving = this;
     try {
       job();
@@ -92,6 +101,25 @@ void RunWorker::run(const std::function<void()>& job) {
   if (failed) std::rethrow_exception(failed);
 }
 
+PathSink& RunWorker::draw_behind(PathSink& next) {
+  if (!on_worker() || drawing_side || path_thread_ || !draw_on_own_thread) return next;
+  path_thread_ = std::make_unique<PathThread>(
+      next, *this,
+      [this] {
+        serving = this;
+        drawing_side = true;
+      },
+      [this] { hand_over(); });
+  return *path_thread_;
+}
+
+void RunWorker::end_path_thread() {
+  if (!path_thread_ || drawing_side) return;
+  std::unique_ptr<PathThread> t = std::move(path_thread_);
+  // Its last calls are handed over on its side, then it ends.
+  t->finish();
+}
+
 void RunWorker::copy_switches() {
   for (int i = 0; i < 5; ++i)
     switches_[static_cast<std::size_t>(i)] =
@@ -121,6 +149,10 @@ void RunWorker::hand_over() {
 
 void RunWorker::on_window(const std::function<void()>& f) const {
   auto& self = const_cast<RunWorker&>(*this);
+  // The moves drawn behind the run are all handed over first (the
+  // drawing side's open chunk among them), so the window's thread makes
+  // the call where a run on one thread would.
+  if (!drawing_side && path_thread_) path_thread_->drain();
   self.hand_over();
   std::unique_lock<std::mutex> lock(mutex_);
   request_ = &f;
@@ -176,11 +208,13 @@ void RunWorker::show(const Chunk& chunk) {
 
 void RunWorker::canvas_clear() {
   if (!on_worker()) return window_.canvas_clear();
+  if (!drawing_side && path_thread_) return path_thread_->show_clear();
   add(Call::Kind::clear);
 }
 
 void RunWorker::canvas_line(float x1, float y1, float x2, float y2, Color c) {
   if (!on_worker()) return window_.canvas_line(x1, y1, x2, y2, c);
+  if (!drawing_side && path_thread_) return path_thread_->show_line(x1, y1, x2, y2, c);
   Call& k = add(Call::Kind::line);
   k.x1 = x1;
   k.y1 = y1;
@@ -191,6 +225,7 @@ void RunWorker::canvas_line(float x1, float y1, float x2, float y2, Color c) {
 
 void RunWorker::canvas_arc(const ScreenArc& arc, Color c) {
   if (!on_worker()) return window_.canvas_arc(arc, c);
+  if (!drawing_side && path_thread_) return path_thread_->show_arc(arc, c);
   Call& k = add(Call::Kind::arc);
   k.index = static_cast<std::uint32_t>(open_.arcs.size());
   k.colour = c;
@@ -199,6 +234,7 @@ void RunWorker::canvas_arc(const ScreenArc& arc, Color c) {
 
 void RunWorker::canvas_rect(float x1, float y1, float x2, float y2, Color c) {
   if (!on_worker()) return window_.canvas_rect(x1, y1, x2, y2, c);
+  if (!drawing_side && path_thread_) return path_thread_->show_rect(x1, y1, x2, y2, c);
   Call& k = add(Call::Kind::rect);
   k.x1 = x1;
   k.y1 = y1;
@@ -209,21 +245,25 @@ void RunWorker::canvas_rect(float x1, float y1, float x2, float y2, Color c) {
 
 void RunWorker::canvas_set_style(LineStyle s) {
   if (!on_worker()) return window_.canvas_set_style(s);
+  if (!drawing_side && path_thread_) return path_thread_->show_style(s);
   add(Call::Kind::style).code = static_cast<std::uint8_t>(s);
 }
 
 void RunWorker::canvas_set_width(int pixels) {
   if (!on_worker()) return window_.canvas_set_width(pixels);
+  if (!drawing_side && path_thread_) return path_thread_->show_width(pixels);
   add(Call::Kind::width).n = pixels;
 }
 
 void RunWorker::canvas_set_draw_mode(DrawMode m) {
   if (!on_worker()) return window_.canvas_set_draw_mode(m);
+  if (!drawing_side && path_thread_) return path_thread_->show_mode(m);
   add(Call::Kind::mode).code = static_cast<std::uint8_t>(m);
 }
 
 void RunWorker::set_caption(Ctl c, std::string_view text) {
   if (!on_worker()) return window_.set_caption(c, text);
+  if (!drawing_side && path_thread_) return path_thread_->show_caption(c, text);
   Call& k = add(Call::Kind::caption);
   k.code = static_cast<std::uint8_t>(c);
   k.index = static_cast<std::uint32_t>(open_.text.size());
@@ -235,6 +275,9 @@ void RunWorker::set_caption_fixed(Ctl c, std::string_view prefix, double value, 
                                   int min_int_digits, bool int_optional) {
   if (!on_worker())
     return window_.set_caption_fixed(c, prefix, value, decimals, min_int_digits, int_optional);
+  if (!drawing_side && path_thread_)
+    return path_thread_->show_caption_fixed(c, prefix, value, decimals, min_int_digits,
+                                            int_optional);
   Call& k = add(Call::Kind::caption_fixed);
   k.code = static_cast<std::uint8_t>(c);
   k.index = static_cast<std::uint32_t>(open_.fixed.size());
@@ -246,6 +289,7 @@ void RunWorker::set_caption_fixed(Ctl c, std::string_view prefix, double value, 
 
 void RunWorker::set_run_picture(RunPicture p) {
   if (!on_worker()) return window_.set_run_picture(p);
+  if (!drawing_side && path_thread_) return path_thread_->show_picture(p);
   add(Call::Kind::picture).code = static_cast<std::uint8_t>(p);
 }
 

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,10 +49,13 @@
 
 namespace kolvex {
 
+class PathSink;
+class PathThread;
+
 class RunWorker final : public Platform {
  public:
   explicit RunWorker(Platform& window);
-  ~RunWorker() override = default;
+  ~RunWorker() override;
   RunWorker(const RunWorker&) = delete;
   RunWorker& operator=(const RunWorker&) = delete;
 
@@ -64,12 +68,24 @@ class RunWorker final : public Platform {
   // the calls of a run on its own thread exactly, events included).
   bool pump_every_call = false;
 
+  // The moves of a run on the worker are drawn on a thread of their own
+  // behind the interpreter (PathThread), where the run asks for it.
+  bool draw_on_own_thread = true;
+
   // Runs job to its end: on the worker thread (the calling thread serving
   // it meanwhile) when threaded and no run is on the worker already,
   // otherwise here.
   void run(const std::function<void()>& job);
-  // True on the worker thread of this platform.
+  // True on the worker thread of this platform (and on the thread that
+  // draws behind it).
   bool on_worker() const;
+  // On the worker: a path sink that hands its calls to `next` on a thread
+  // of its own, with everything the run shows meanwhile in its order
+  // (`next` itself elsewhere, or when off). end_path_thread() makes the
+  // calls still on their way and ends that thread; the run's end does so
+  // too.
+  PathSink& draw_behind(PathSink& next);
+  void end_path_thread();
   Platform& window() { return window_; }
 
   // --- Platform ---------------------------------------------------------
@@ -179,9 +195,19 @@ class RunWorker final : public Platform {
   void copy_switches();
   bool check_box(Ctl c) const { return c >= Ctl::Check1 && c <= Ctl::Check5; }
 
+  // The worker's own fields, those it shares with the window's thread and
+  // the switches lie on cache lines apart: the worker reads the switches
+  // at every block, and the window's thread wakes on the mutex often.
   Platform& window_;
-  Chunk open_;
-  mutable std::mutex mutex_;
+  std::unique_ptr<PathThread> path_thread_;
+  CanvasUse use_ = CanvasUse::exact;
+  double pixel_twips_ = twips_per_pixel;
+  // What the run shows goes into open_ on the thread that draws (the
+  // worker's own, or the one behind it), the pumps are counted on the
+  // worker's.
+  alignas(64) Chunk open_;
+  alignas(64) unsigned pump_calls_ = 0;  // pumps since events were last let in
+  alignas(64) mutable std::mutex mutex_;
   mutable std::condition_variable window_wake_, worker_wake_;
   std::deque<Chunk> chunks_;
   std::vector<Chunk> spare_;
@@ -189,11 +215,8 @@ class RunWorker final : public Platform {
   mutable bool request_done_ = false;
   bool done_ = false;
   bool running_ = false;  // the window's thread's
-  std::atomic<bool> events_wanted_{false};
-  unsigned pump_calls_ = 0;  // the worker's: pumps since events were last let in
-  std::array<std::atomic<int>, 5> switches_{};
-  CanvasUse use_ = CanvasUse::exact;
-  double pixel_twips_ = twips_per_pixel;
+  alignas(64) std::atomic<bool> events_wanted_{false};
+  alignas(64) std::array<std::atomic<int>, 5> switches_{};
 };
 
 }  // namespace kolvex

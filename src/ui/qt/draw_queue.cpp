@@ -1,5 +1,7 @@
 #include "ui/qt/draw_queue.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -284,11 +286,22 @@ std::unique_ptr<CanvasSlices> DrawQueue::slices(const std::vector<LineStyle>& st
 // --- the drawing thread -------------------------------------------------------------
 
 void DrawQueue::start_threads() {
-  thread_ = std::thread([this] { drawing_thread(); });
+  // Named for profilers and debuggers.
+  thread_ = std::thread([this] {
+    ::pthread_setname_np(::pthread_self(), "kolvex-draw");
+    drawing_thread();
+  });
   if (bands_ > 1)
-    for (int b = 0; b < bands_; ++b) band_threads_.emplace_back([this, b] { band_thread(b); });
+    for (int b = 0; b < bands_; ++b)
+      band_threads_.emplace_back([this, b] {
+        ::pthread_setname_np(::pthread_self(), "kolvex-band");
+        band_thread(b);
+      });
   for (int i = 0; i < expanders_; ++i)
-    expander_threads_.emplace_back([this] { expander_thread(); });
+    expander_threads_.emplace_back([this] {
+      ::pthread_setname_np(::pthread_self(), "kolvex-arcs");
+      expander_thread();
+    });
 }
 
 void DrawQueue::expander_thread() {

@@ -153,6 +153,10 @@ Window::Window(std::string settings_path)
   st_.run_worker = &worker_;
   if (const char* on = std::getenv("KOLVEX_RUN_THREAD"); on && std::string(on) == "0")
     worker_.threaded = false;
+  // Its moves are drawn on a thread behind it (KOLVEX_DRAW_THREAD=0: on
+  // the run's own).
+  if (const char* on = std::getenv("KOLVEX_DRAW_THREAD"); on && std::string(on) == "0")
+    worker_.draw_on_own_thread = false;
   // A message of a run ("Address Error!") names the file and the line of
   // the block that gave it.
   platform_.message_place = [this] {
