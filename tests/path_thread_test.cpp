@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,8 +29,15 @@ struct Log {
   }
 };
 
+// Exact: -0 and 0 differ, and so do the values of a few ulps apart.
+std::string number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%a", v);
+  return buf;
+}
+
 std::string triple(const Triple& t) {
-  return std::to_string(t[0]) + "," + std::to_string(t[1]) + "," + std::to_string(t[2]);
+  return number(t[0]) + "," + number(t[1]) + "," + number(t[2]);
 }
 
 class LogSink final : public PathSink {
@@ -52,12 +61,14 @@ class LogSink final : public PathSink {
     log_.add("line " + triple(a) + " " + triple(b));
   }
   void arc(const ArcMove& m) override {
-    log_.add("arc " + triple(m.centre) + " " + std::to_string(m.radius) + " " +
-             std::to_string(m.chords) + " " + std::to_string(m.to));
+    log_.add("arc " + triple(m.centre) + " " + number(m.radius) + " " + number(m.end_radius) + " " +
+             std::to_string(m.cos_axes) + std::to_string(m.sin_axes) + " " + number(m.from) + " " +
+             number(m.to) + " " + std::to_string(m.chords) + " " + triple(m.first) + " " +
+             triple(m.lead) + " " + number(m.reach));
   }
-  void dwell(double v) override { log_.add("dwell " + std::to_string(v)); }
-  void tool_change(double t) override { log_.add("tool " + std::to_string(t)); }
-  void move_feed(double f) override { log_.add("feed " + std::to_string(f)); }
+  void dwell(double v) override { log_.add("dwell " + number(v)); }
+  void tool_change(double t) override { log_.add("tool " + number(t)); }
+  void move_feed(double f) override { log_.add("feed " + number(f)); }
   void motion_stop() override { log_.add("stop"); }
   void message(std::string_view t) override { log_.add("message " + std::string(t)); }
   void contour_line(const Triple& a, const Triple& b) override {
@@ -103,20 +114,44 @@ class LogPlatform final : public HeadlessPlatform {
 void calls(PathSink& to, const std::function<void(int)>& shown) {
   to.begin_run();
   std::vector<CallFrame> frames;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Triple end{0, 0, 0};
   for (int i = 0; i < 20000; ++i) {
     if (i % 1000 == 3) frames.push_back({static_cast<std::size_t>(i), 7, 1.0 * i, 2});
-    to.block({static_cast<std::size_t>(i) * 11, frames.data(), frames.size()});
-    to.pen({static_cast<LineStyle>(i % 3), 1 + i % 2, static_cast<Color>(i)});
-    to.line({1.0 * i, 0.5, -0.0}, {2.0 * i, 1e300, 3});
+    if (i % 1000 == 900) frames.clear();
+    // Forward mostly, back at times (a jump, a return), far at times.
+    const std::size_t offset = i % 97 == 0   ? static_cast<std::size_t>(i) * 3
+                               : i % 89 == 0 ? (std::size_t{1} << 40) + static_cast<std::size_t>(i)
+                                             : static_cast<std::size_t>(i) * 11;
+    to.block({offset, frames.data(), frames.size()});
+    // The same pen for a while, then another.
+    to.pen({static_cast<LineStyle>(i / 7 % 3), 1 + i / 5 % 2, static_cast<Color>(i / 3)});
+    // Lines on from the last end, one from an end that differs by the
+    // sign of a zero only, one from a NaN.
+    const Triple next{1.0 * (i % 50), i % 3 == 0 ? -0.0 : 0.5, i % 101 == 0 ? nan : 3};
+    if (i % 4 == 2)  // the last end is {2 (i - 1), 0, 3}
+      to.line({end[0], -end[1], end[2]}, next);
+    else
+      to.line(end, next);
+    end = next;
+    end = {2.0 * i, i % 2 ? 0.0 : 1e300, i % 101 == 0 ? nan : 3};
+    to.line({1.0 * i, 0.5, -0.0}, end);
     ArcMove m;
     m.centre = {1.0 * i, 2, 3};
     m.radius = 0.1 * i;
+    m.end_radius = i % 6 == 0 ? m.radius * 1.5 : m.radius;
+    m.cos_axes = i % 10 == 0 ? axis_z : axis_x;
+    m.sin_axes = i % 10 == 0 ? axis_x : axis_y;
+    m.from = -0.001 * i;
     m.chords = i % 50 + 1;
     m.to = 0.001 * i;
+    m.first = i % 2 ? end : Triple{1.0 * i, -0.0, 2};
+    if (i % 8 == 0) m.lead = {0, 0, 0.25 * i};
+    m.reach = i % 3 == 0 ? m.radius : 1.5 * m.radius;
     to.arc(m);
     if (i % 7 == 0) to.dwell(0.5 * i);
     if (i % 9 == 0) to.tool_change(i % 30);
-    if (i % 5 == 0) to.move_feed(100.0 + i);
+    if (i % 5 == 0) to.move_feed(i % 3 == 0 ? -0.0 : 100.0 + i / 20);
     if (i % 11 == 0) to.motion_stop();
     if (i % 13 == 0) to.contour_line({1, 2, 3}, {4, 5, 1.0 * i});
     if (i % 17 == 0) to.contour_arc(m);

@@ -16,13 +16,17 @@ namespace {
 enum Tag : unsigned char {
   tag_begin_run,
   tag_end_run,
-  tag_block,  // offset, depth, the frames
+  tag_block,       // offset, depth, the frames
+  tag_block_near,  // no calls, the offset 0 to 2^32 - 1 bytes after the last block's
   tag_pen,
+  tag_pen_same,  // the pen of the last pen record
   tag_line,
-  tag_arc,
+  tag_line_on,  // from the end of the last line: only its end
+  tag_arc,      // flags, then the values they do not leave out
   tag_dwell,
   tag_tool,
   tag_feed,
+  tag_feed_same,
   tag_motion_stop,
   tag_message,  // length, text
   tag_contour_line,
@@ -49,6 +53,17 @@ struct FixedNumber {
   int decimals, min_int_digits;
   bool int_optional;
 };
+
+// An arc's flags: values left out because they are what is said here.
+enum : unsigned char {
+  arc_first_on = 1,     // first is the end of the last line
+  arc_round = 2,        // end_radius is the radius, no lead
+  arc_reach_radius = 4  // reach is the radius
+};
+
+bool same_bits(const void* a, const void* b, std::size_t n) {
+  return std::memcmp(a, b, n) == 0;
+}
 
 template <class T>
 const unsigned char* get(const unsigned char* p, T& v) {
@@ -169,6 +184,14 @@ void PathThread::end_run() {
 }
 
 void PathThread::block(const BlockPlace& place) {
+  const std::size_t before = written_last_.offset;
+  written_last_.offset = place.offset;
+  if (place.call_depth == 0 && place.offset >= before && place.offset - before <= 0xFFFFFFFFu) {
+    unsigned char* p = room(1 + sizeof(std::uint32_t));
+    *p++ = tag_block_near;
+    put(p, static_cast<std::uint32_t>(place.offset - before));
+    return;
+  }
   const std::size_t frames = place.call_depth * sizeof(CallFrame);
   unsigned char* p = room(1 + 2 * sizeof(std::size_t) + frames);
   *p++ = tag_block;
@@ -178,21 +201,51 @@ void PathThread::block(const BlockPlace& place) {
 }
 
 void PathThread::pen(const Pen& pen) {
+  if (pen.style == written_last_.pen.style && pen.width == written_last_.pen.width &&
+      pen.colour == written_last_.pen.colour) {
+    *room(1) = tag_pen_same;
+    return;
+  }
+  written_last_.pen = pen;
   unsigned char* p = room(1 + sizeof pen);
   *p++ = tag_pen;
   put(p, pen);
 }
 
 void PathThread::line(const Triple& from, const Triple& to) {
+  const bool on = same_bits(from.data(), written_last_.to.data(), sizeof from);
+  written_last_.to = to;
+  if (on) {
+    unsigned char* p = room(1 + sizeof(Triple));
+    *p++ = tag_line_on;
+    put(p, to);
+    return;
+  }
   unsigned char* p = room(1 + 2 * sizeof(Triple));
   *p++ = tag_line;
   put(put(p, from), to);
 }
 
-void PathThread::arc(const ArcMove& arc) {
-  unsigned char* p = room(1 + sizeof arc);
+void PathThread::arc(const ArcMove& m) {
+  unsigned char flags = 0;
+  if (same_bits(m.first.data(), written_last_.to.data(), sizeof m.first)) flags |= arc_first_on;
+  const Triple zero{0, 0, 0};
+  if (same_bits(&m.end_radius, &m.radius, sizeof m.radius) &&
+      same_bits(m.lead.data(), zero.data(), sizeof zero))
+    flags |= arc_round;
+  if (same_bits(&m.reach, &m.radius, sizeof m.radius)) flags |= arc_reach_radius;
+  unsigned char* p = room(1 + 1 + 2 + sizeof(Triple) + 4 * sizeof(double) + sizeof m.chords +
+                          2 * sizeof(Triple) + sizeof(double));
   *p++ = tag_arc;
-  put(p, arc);
+  *p++ = flags;
+  *p++ = m.cos_axes;
+  *p++ = m.sin_axes;
+  p = put(put(put(put(p, m.centre), m.radius), m.from), m.to);
+  p = put(p, m.chords);
+  if (!(flags & arc_first_on)) p = put(p, m.first);
+  if (!(flags & arc_round)) p = put(put(p, m.end_radius), m.lead);
+  if (!(flags & arc_reach_radius)) p = put(p, m.reach);
+  at_ = p;  // what the values left out did not need goes back
 }
 
 void PathThread::dwell(double value) {
@@ -208,6 +261,11 @@ void PathThread::tool_change(double tool) {
 }
 
 void PathThread::move_feed(double per_minute) {
+  if (same_bits(&per_minute, &written_last_.feed, sizeof per_minute)) {
+    *room(1) = tag_feed_same;
+    return;
+  }
+  written_last_.feed = per_minute;
   unsigned char* p = room(1 + sizeof per_minute);
   *p++ = tag_feed;
   put(p, per_minute);
@@ -342,9 +400,19 @@ void PathThread::play(const Chunk& c) {
       case tag_end_run:
         next_.end_run();
         break;
+      case tag_block_near: {
+        std::uint32_t delta;
+        p = get(p, delta);
+        read_last_.offset += delta;
+        BlockPlace place;
+        place.offset = read_last_.offset;
+        next_.block(place);
+        break;
+      }
       case tag_block: {
         BlockPlace place;
         p = get(get(p, place.offset), place.call_depth);
+        read_last_.offset = place.offset;
         frames_.resize(place.call_depth);
         if (place.call_depth) {
           std::memcpy(frames_.data(), p, place.call_depth * sizeof(CallFrame));
@@ -354,45 +422,78 @@ void PathThread::play(const Chunk& c) {
         next_.block(place);
         break;
       }
-      case tag_pen: {
-        Pen pen;
-        p = get(p, pen);
-        next_.pen(pen);
+      case tag_pen:
+        p = get(p, read_last_.pen);
+        next_.pen(read_last_.pen);
+        break;
+      case tag_pen_same:
+        next_.pen(read_last_.pen);
+        break;
+      case tag_line_on: {
+        const Triple from = read_last_.to;
+        p = get(p, read_last_.to);
+        next_.line(from, read_last_.to);
         break;
       }
-      case tag_line:
+      case tag_line: {
+        Triple from;
+        p = get(get(p, from), read_last_.to);
+        next_.line(from, read_last_.to);
+        break;
+      }
+      case tag_arc: {
+        ArcMove m;
+        const unsigned char flags = *p++;
+        m.cos_axes = *p++;
+        m.sin_axes = *p++;
+        p = get(get(get(get(p, m.centre), m.radius), m.from), m.to);
+        p = get(p, m.chords);
+        if (flags & arc_first_on)
+          m.first = read_last_.to;
+        else
+          p = get(p, m.first);
+        if (flags & arc_round) {
+          m.end_radius = m.radius;
+          m.lead = {0, 0, 0};
+        } else {
+          p = get(get(p, m.end_radius), m.lead);
+        }
+        if (flags & arc_reach_radius)
+          m.reach = m.radius;
+        else
+          p = get(p, m.reach);
+        next_.arc(m);
+        break;
+      }
       case tag_contour_line: {
         Triple a, b;
         p = get(get(p, a), b);
-        if (tag == tag_line)
-          next_.line(a, b);
-        else
-          next_.contour_line(a, b);
+        next_.contour_line(a, b);
         break;
       }
-      case tag_arc:
       case tag_contour_arc: {
         ArcMove m;
         p = get(p, m);
-        if (tag == tag_arc)
-          next_.arc(m);
-        else
-          next_.contour_arc(m);
+        next_.contour_arc(m);
         break;
       }
       case tag_dwell:
-      case tag_tool:
-      case tag_feed: {
+      case tag_tool: {
         double v;
         p = get(p, v);
         if (tag == tag_dwell)
           next_.dwell(v);
-        else if (tag == tag_tool)
-          next_.tool_change(v);
         else
-          next_.move_feed(v);
+          next_.tool_change(v);
         break;
       }
+      case tag_feed:
+        p = get(p, read_last_.feed);
+        next_.move_feed(read_last_.feed);
+        break;
+      case tag_feed_same:
+        next_.move_feed(read_last_.feed);
+        break;
       case tag_motion_stop:
         next_.motion_stop();
         break;

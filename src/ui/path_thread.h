@@ -105,18 +105,31 @@ class PathThread final : public PathSink {
   Platform& shown_;
   std::function<void()> started_, at_drain_;
   Chunk ring_[ring_size];
+  // What the last records held, on both sides alike: a line that starts
+  // where the last one ended, a block near the last one, a pen or a feed
+  // as before are written short (the ring's bytes are what moves between
+  // the two threads' cores).
+  struct Last {
+    Triple to{0, 0, 0};
+    std::size_t offset = 0;
+    Pen pen{};
+    double feed = 0;
+  };
+
   // The writing side's, on cache lines of its own (it writes them at
   // every call): the number of its open chunk and where it writes next.
   alignas(64) std::uint32_t open_ = 0;
   unsigned char* at_ = nullptr;
   unsigned char* end_ = nullptr;
   bool finished_ = false;
+  Last written_last_;
   // Chunks written and chunks read, counted from the start (wrapping).
   alignas(64) std::atomic<std::uint32_t> written_{0};
   alignas(64) std::atomic<std::uint32_t> read_{0};
   // The thread's.
   alignas(64) std::exception_ptr failed_;  // set before it counts its chunk read
-  std::vector<CallFrame> frames_;         // a block's calls, aligned
+  std::vector<CallFrame> frames_;          // a block's calls, aligned
+  Last read_last_;
   std::thread thread_;
 };
 
