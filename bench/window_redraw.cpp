@@ -163,7 +163,7 @@ int first_drawings(const std::string& ini, const std::string& file, int repeats)
 // The first drawings of --first-threads, on the window's thread and on the
 // run's own, in turns, with the events' latency meanwhile.
 int first_drawings_threads(const std::string& ini, const std::string& file, int repeats) {
-  std::vector<double> seconds[2], latency[2], ratios, press[2], ended[2];
+  std::vector<double> seconds[2], latency[2], ratios, press[2], ended[2], replay[2], replay_late[2];
   Figures figs[2]{};
   for (int k = 0; k < repeats; ++k) {
     for (int threaded = 0; threaded < 2; ++threaded) {
@@ -205,6 +205,22 @@ int first_drawings_threads(const std::string& ini, const std::string& file, int 
                     1e3 * std::abs(std::chrono::duration<double>(run_end - late_at).count()),
                     late_at < run_end ? "before" : "after");
       figs[threaded] = figures(w.state());
+      // A view change replayed from the recording of that first drawing,
+      // with the events' latency meanwhile.
+      if (auto* plane = w.form().findChild<QAbstractButton*>(
+              QString::fromLatin1(kolvex::ctl_name(kolvex::Ctl::Command14)));
+          plane && w.state().geometry.holds(w.state())) {
+        late = 0;
+        tick.start(5);
+        replay[threaded].push_back(seconds_of([&] {
+          last = Clock::now();
+          plane->click();
+          w.form().canvas()->image();
+          QCoreApplication::processEvents();
+        }));
+        tick.stop();
+        replay_late[threaded].push_back(late);
+      }
       // A view change read from the file (a settings file whose cache is
       // off, or a recording too large for it), both ways in this window.
       w.state().geometry.clear();
@@ -235,6 +251,12 @@ int first_drawings_threads(const std::string& ini, const std::string& file, int 
   std::printf("  ratio (median of the pairs)    %9.2f\n", median(ratios));
   std::printf("  the run's end after            %9.1f ms (window's thread), %.1f ms (own)\n",
               1e3 * median(ended[0]), 1e3 * median(ended[1]));
+  if (!replay[0].empty() && !replay[1].empty())
+    std::printf(
+        "  a view change replayed (平面): %.1f ms, events late by up to %.1f ms (after the run on "
+        "the window's thread), %.1f ms, %.1f ms (on its own)\n",
+        1e3 * median(replay[0]), 1e3 * most(replay_late[0]), 1e3 * median(replay[1]),
+        1e3 * most(replay_late[1]));
   if (!press[0].empty() && !press[1].empty())
     std::printf(
         "  a preset read from the file: %.1f ms on the window's thread, %.1f ms on its own\n",

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+
+#include "harness.h"
 
 namespace kolvex {
 namespace {
@@ -309,6 +312,68 @@ TEST(ReadBlock, PositionCanBeSavedAndSetBack) {
   f.set_position(0);
   f.read_block(t);
   EXPECT_EQ(t, "A");
+}
+
+// The bytes read ahead for the program named at the window's start are
+// taken by the first open of that path while the file is as it was read;
+// a file written since, or another path, is read anew.
+TEST(ProgramFileReadAhead, TakenOnlyWhileTheFileIsAsItWasRead) {
+  const std::string path = test::write_file("ahead.nc", "G01X1.\n");
+  auto offer = [](ProgramFile& f, ReadAhead a) {
+    std::promise<ReadAhead> p;
+    p.set_value(std::move(a));
+    f.offer_read_ahead(p.get_future());
+  };
+  std::string line;
+  Block b;
+  {
+    // The bytes offered stand for the file (they are not read again).
+    ReadAhead a = read_ahead(path);
+    ASSERT_EQ(a.result, ReadResult::ok);
+    a.bytes = "G01X2.\n";
+    ProgramFile f;
+    offer(f, std::move(a));
+    ASSERT_TRUE(f.open(path));
+    f.read_block(line, b);
+    EXPECT_EQ(line, "G01X2.");
+    // Taken once: the next open reads the file.
+    ASSERT_TRUE(f.open(path));
+    f.read_block(line, b);
+    EXPECT_EQ(line, "G01X1.");
+  }
+  {
+    // Another path: the offer is left and the file read.
+    ReadAhead a = read_ahead(path);
+    a.bytes = "G01X2.\n";
+    const std::string other = test::write_file("ahead-other.nc", "G01X3.\n");
+    ProgramFile f;
+    offer(f, std::move(a));
+    ASSERT_TRUE(f.open(other));
+    f.read_block(line, b);
+    EXPECT_EQ(line, "G01X3.");
+  }
+  {
+    // Written since it was read (another size, and another time).
+    ReadAhead a = read_ahead(path);
+    a.bytes = "G01X2.\n";
+    test::write_file("ahead.nc", "G01X4.Y5.\n");
+    ProgramFile f;
+    offer(f, std::move(a));
+    ASSERT_TRUE(f.open(path));
+    f.read_block(line, b);
+    EXPECT_EQ(line, "G01X4.Y5.");
+  }
+  {
+    // Changed while it was read: not taken.
+    ReadAhead a = read_ahead(path);
+    a.after.modified_ns += 1;
+    a.bytes = "G01X2.\n";
+    ProgramFile f;
+    offer(f, std::move(a));
+    ASSERT_TRUE(f.open(path));
+    f.read_block(line, b);
+    EXPECT_EQ(line, "G01X4.Y5.");
+  }
 }
 
 }  // namespace

@@ -121,6 +121,28 @@ ReadResult read_regular_file(const std::string& path, std::string& bytes,
   return result;
 }
 
+bool stamp_of(const std::string& path, FileStamp& stamp) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  stamp.device = static_cast<unsigned long long>(info.st_dev);
+  stamp.inode = static_cast<unsigned long long>(info.st_ino);
+  stamp.size = static_cast<long long>(info.st_size);
+  stamp.modified_ns = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL +
+                      static_cast<long long>(info.st_mtim.tv_nsec);
+  stamp.changed_ns = static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL +
+                     static_cast<long long>(info.st_ctim.tv_nsec);
+  return true;
+}
+
+ReadAhead read_ahead(const std::string& path) {
+  ReadAhead r;
+  r.path = path;
+  if (!stamp_of(path, r.before)) return r;
+  r.result = read_regular_file(path, r.bytes);
+  if (!stamp_of(path, r.after)) r.result = ReadResult::cannot_open;
+  return r;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   struct stat x, y;
   return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&

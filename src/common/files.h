@@ -29,6 +29,26 @@ enum class ReadResult {
 ReadResult read_regular_file(const std::string& path, std::string& bytes,
                              const std::function<void()>& between = {});
 
+// What tells one state of a file from another: device, inode, size and
+// the modification and change times to the nanosecond.
+struct FileStamp {
+  unsigned long long device = 0, inode = 0;
+  long long size = -1, modified_ns = 0, changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// False when the path names nothing that can be stated.
+bool stamp_of(const std::string& path, FileStamp& stamp);
+
+// A file read whole ahead of when it is wanted (on a thread of its own),
+// with the stamp it had before the read and after it.
+struct ReadAhead {
+  std::string path;
+  FileStamp before, after;
+  ReadResult result = ReadResult::cannot_open;
+  std::string bytes;
+};
+ReadAhead read_ahead(const std::string& path);
+
 // True when both paths name one existing file (the same device and inode,
 // links followed), however they are spelt.
 bool same_file(const std::string& a, const std::string& b);

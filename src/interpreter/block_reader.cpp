@@ -47,6 +47,16 @@ ProgramFile& ProgramFile::operator=(const ProgramFile& other) {
 
 bool ProgramFile::open(const std::string& path) {
   close();
+  if (read_ahead_.valid()) {
+    ReadAhead ahead = read_ahead_.get();
+    FileStamp now;
+    if (ahead.path == path && ahead.result == ReadResult::ok && ahead.before == ahead.after &&
+        stamp_of(path, now) && now == ahead.after) {
+      last_read_ = ReadResult::ok;
+      open_bytes(std::move(ahead.bytes));
+      return true;
+    }
+  }
   if (map_files_) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer before the
     // type is known.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,11 @@ class ProgramFile {
   // Called between the pieces of a file that open() copies (about every
   // megabyte): a run lets events in there, as between its blocks.
   std::function<void()> while_reading;
+  // The bytes of a file being read ahead (the program named when the
+  // window starts, read while the toolkit starts): the next open() of
+  // that path takes them, waiting for the read if it is still going,
+  // when the file is still as it was read (else it reads it again).
+  void offer_read_ahead(std::future<ReadAhead> ahead) { read_ahead_ = std::move(ahead); }
   bool mapped() const { return map_ != nullptr; }
   // A mapped file's pages before byte `end` leave the process (they stay
   // in the file cache; reading them again faults them back in). Safe from
@@ -133,6 +139,7 @@ class ProgramFile {
   std::size_t prefetch_restart_ = 0;
   std::size_t prefetch_misses_ = 0;  // lines in a row read without it
   std::unique_ptr<BlockPrefetch> prefetch_;
+  std::future<ReadAhead> read_ahead_;
 };
 
 // A value of an address word: absent, or a real in program units.

@@ -7,8 +7,10 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli.h"
@@ -73,6 +75,21 @@ int run_window(int argc, char** argv) {
     return run_cli(report, std::cout, std::cerr).value_or(1);
   }
 
+  // The program named is read while the toolkit starts (the window's
+  // first run takes the bytes if the file is still as they were read).
+  std::future<ReadAhead> ahead;
+  const std::string early_file =
+      command_line_file(parse_window_args(std::vector<std::string>(argv + 1, argv + argc)).files);
+  if (!early_file.empty()) {
+    std::promise<ReadAhead> promise;
+    ahead = promise.get_future();
+    // Detached: a read that turns out not to be wanted never holds the
+    // window up.
+    std::thread([p = std::move(promise), early_file]() mutable {
+      p.set_value(read_ahead(early_file));
+    }).detach();
+  }
+
   QApplication app(argc, argv);
   if (QStyleFactory::keys().contains(QStringLiteral("Fusion")))
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -89,7 +106,9 @@ int run_window(int argc, char** argv) {
   const WindowArgs wa = parse_window_args(std::vector<std::string>(argv + 1, argv + argc));
   qt::Window window(wa.ini_path.empty() ? default_settings_path() : wa.ini_path);
   const char* shot = std::getenv("KOLVEX_SCREENSHOT");
-  window.start(command_line_file(wa.files));
+  const std::string file = command_line_file(wa.files);
+  if (ahead.valid() && file == early_file) window.state().file.offer_read_ahead(std::move(ahead));
+  window.start(file);
   if (window.is_shut_down()) return 0;
   if (shot && *shot) schedule_screenshot(window, shot);
   return QApplication::exec();
