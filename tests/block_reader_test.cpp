@@ -376,5 +376,36 @@ TEST(ProgramFileReadAhead, TakenOnlyWhileTheFileIsAsItWasRead) {
   }
 }
 
+// A large file is read into memory of its own: the same lines, to the
+// last one without a line feed, as the same bytes given whole.
+TEST(ProgramFileLarge, ReadsTheSameLinesAsItsBytesGivenWhole) {
+  std::string program;
+  for (int i = 0; program.size() < (std::size_t{5} << 20); ++i)
+    program += "N" + std::to_string(i) + "G01X" + std::to_string(i % 1000) + ".5Y-2.\r\n";
+  program += "M30";
+  const std::string path = test::write_file("large.nc", program);
+  ProgramFile read, given;
+  ASSERT_TRUE(read.open(path));
+  given.open_bytes(program);
+  EXPECT_EQ(read.bytes(), given.bytes());
+  std::string a, b;
+  Block x, y;
+  long long lines = 0;
+  for (;;) {
+    const bool end_a = read.read_block(a, x);
+    const bool end_b = given.read_block(b, y);
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(end_a, end_b);
+    ++lines;
+    if (end_a) break;
+  }
+  EXPECT_GT(lines, 100000);
+  EXPECT_EQ(a, "M30");
+  // Closed and opened again: the memory is its own each time.
+  read.close();
+  ASSERT_TRUE(read.open(path));
+  EXPECT_EQ(read.bytes(), program);
+}
+
 }  // namespace
 }  // namespace kolvex

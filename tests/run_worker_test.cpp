@@ -363,7 +363,7 @@ TEST(RunWorker, AStopQueuedDuringALongRunEndsIt) {
 // on the window's thread and on the worker alike.
 TEST(RunWorker, AStopWhileALargeFileIsReadEndsTheRunBeforeItsFirstBlock) {
   std::string program = "G90G01F100\n";
-  while (program.size() < (std::size_t{3} << 20)) program += "X12.345Y67.89\n";
+  while (program.size() < (std::size_t{5} << 20)) program += "X12.345Y67.89\n";
   const std::string file = write_file("worker_large.nc", program);
   for (bool threaded : {false, true}) {
     Side s("", threaded, false);

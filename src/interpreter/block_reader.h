@@ -45,7 +45,8 @@ class ProgramFile {
   ProgramFile& operator=(const ProgramFile& other);
 
   // False when the file cannot be opened or could not be read whole
-  // (last_read tells which).
+  // (last_read tells which). A file read while it changes size is read
+  // again as it is then.
   bool open(const std::string& path);
   ReadResult last_read() const { return last_read_; }
   void open_bytes(std::string bytes);  // for tests and fuzzing
@@ -125,9 +126,13 @@ class ProgramFile {
     return raw;
   }
 
+  bool read_into_memory(const std::string& path);
+
   std::string data_;     // the copy, unless mapped
   void* map_ = nullptr;  // the mapping, or none
   std::size_t map_size_ = 0;
+  void* copy_ = nullptr;  // a large file's copy, in memory mapped for it
+  std::size_t copy_size_ = 0;
   std::string_view view_;        // the bytes, in data_ or the mapping
   std::size_t released_at_ = 0;  // position at the last release of pages
   bool map_files_ = false;
