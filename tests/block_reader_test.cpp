@@ -330,7 +330,7 @@ TEST(ProgramFileReadAhead, TakenOnlyWhileTheFileIsAsItWasRead) {
     // The bytes offered stand for the file (they are not read again).
     ReadAhead a = read_ahead(path);
     ASSERT_EQ(a.result, ReadResult::ok);
-    a.bytes = "G01X2.\n";
+    a.copy = FileCopy::holding("G01X2.\n");
     ProgramFile f;
     offer(f, std::move(a));
     ASSERT_TRUE(f.open(path));
@@ -344,7 +344,7 @@ TEST(ProgramFileReadAhead, TakenOnlyWhileTheFileIsAsItWasRead) {
   {
     // Another path: the offer is left and the file read.
     ReadAhead a = read_ahead(path);
-    a.bytes = "G01X2.\n";
+    a.copy = FileCopy::holding("G01X2.\n");
     const std::string other = test::write_file("ahead-other.nc", "G01X3.\n");
     ProgramFile f;
     offer(f, std::move(a));
@@ -355,7 +355,7 @@ TEST(ProgramFileReadAhead, TakenOnlyWhileTheFileIsAsItWasRead) {
   {
     // Written since it was read (another size, and another time).
     ReadAhead a = read_ahead(path);
-    a.bytes = "G01X2.\n";
+    a.copy = FileCopy::holding("G01X2.\n");
     test::write_file("ahead.nc", "G01X4.Y5.\n");
     ProgramFile f;
     offer(f, std::move(a));
@@ -367,7 +367,7 @@ TEST(ProgramFileReadAhead, TakenOnlyWhileTheFileIsAsItWasRead) {
     // Changed while it was read: not taken.
     ReadAhead a = read_ahead(path);
     a.after.modified_ns += 1;
-    a.bytes = "G01X2.\n";
+    a.copy = FileCopy::holding("G01X2.\n");
     ProgramFile f;
     offer(f, std::move(a));
     ASSERT_TRUE(f.open(path));

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -134,11 +135,104 @@ bool stamp_of(const std::string& path, FileStamp& stamp) {
   return true;
 }
 
+FileCopy::~FileCopy() {
+  if (memory_) ::munmap(memory_, size_);
+}
+
+FileCopy::FileCopy(FileCopy&& other) noexcept : memory_(other.memory_), size_(other.size_) {
+  other.memory_ = nullptr;
+  other.size_ = 0;
+}
+
+FileCopy& FileCopy::operator=(FileCopy&& other) noexcept {
+  if (this != &other) {
+    if (memory_) ::munmap(memory_, size_);
+    memory_ = other.memory_;
+    size_ = other.size_;
+    other.memory_ = nullptr;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+namespace {
+void* map_memory(std::size_t size) {
+  void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return m == MAP_FAILED ? nullptr : m;
+}
+}  // namespace
+
+FileCopy FileCopy::holding(std::string_view bytes) {
+  FileCopy c;
+  if (bytes.empty()) return c;
+  c.memory_ = map_memory(bytes.size());
+  if (!c.memory_) throw std::bad_alloc();
+  c.size_ = bytes.size();
+  std::memcpy(c.memory_, bytes.data(), bytes.size());
+  return c;
+}
+
+ReadResult read_file_copy(const std::string& path, FileCopy& copy,
+                          const std::function<void()>& between) {
+  copy = FileCopy{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ReadResult::cannot_open;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return ReadResult::cannot_open;
+  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+  FileCopy c;
+  if (size > 0) {
+    c.memory_ = map_memory(size);
+    if (!c.memory_) {
+      ::close(fd);
+      return ReadResult::incomplete;
+    }
+    c.size_ = size;
+  }
+  // Pieces of a megabyte: the pages are faulted in as the system copies
+  // into them, and `between` comes often enough to let events in.
+  constexpr std::size_t piece = std::size_t{1} << 20;
+  char* const base = static_cast<char*>(c.memory_);
+  std::size_t got = 0, next_pause = piece;
+  ReadResult result = ReadResult::ok;
+  while (got < size) {
+    const ssize_t n = ::read(fd, base + got, std::min(piece, size - got));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result = ReadResult::incomplete;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+    // As read_regular_file: after every whole megabyte.
+    if (between && got >= next_pause) {
+      next_pause = got + piece;
+      between();
+    }
+  }
+  if (result == ReadResult::ok && got == size) {
+    char probe;
+    ssize_t more;
+    do {
+      more = ::read(fd, &probe, 1);
+    } while (more < 0 && errno == EINTR);
+    if (more != 0) result = ReadResult::incomplete;  // longer than it was
+  } else {
+    result = ReadResult::incomplete;  // shorter than it was, or a read failed
+  }
+  ::close(fd);
+  if (result == ReadResult::ok) copy = std::move(c);
+  return result;
+}
+
 ReadAhead read_ahead(const std::string& path) {
   ReadAhead r;
   r.path = path;
   if (!stamp_of(path, r.before)) return r;
-  r.result = read_regular_file(path, r.bytes);
+  r.result = read_file_copy(path, r.copy);
   if (!stamp_of(path, r.after)) r.result = ReadResult::cannot_open;
   return r;
 }

@@ -39,13 +39,40 @@ struct FileStamp {
 // False when the path names nothing that can be stated.
 bool stamp_of(const std::string& path, FileStamp& stamp);
 
+// A file's bytes copied into memory mapped for them alone: one copy (the
+// system's), where reading into a string copies every byte twice and
+// faults its pages in one at a time.
+class FileCopy {
+ public:
+  FileCopy() = default;
+  ~FileCopy();
+  FileCopy(FileCopy&& other) noexcept;
+  FileCopy& operator=(FileCopy&& other) noexcept;
+  FileCopy(const FileCopy&) = delete;
+  FileCopy& operator=(const FileCopy&) = delete;
+  std::string_view bytes() const { return {static_cast<const char*>(memory_), size_}; }
+  // Given bytes, for tests.
+  static FileCopy holding(std::string_view bytes);
+
+ private:
+  friend ReadResult read_file_copy(const std::string&, FileCopy&, const std::function<void()>&);
+  void* memory_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Reads a regular file whole into a copy (`between` as for
+// read_regular_file). `incomplete` also when the file is not the size it
+// had when opened by the end of the read (it is being written).
+ReadResult read_file_copy(const std::string& path, FileCopy& copy,
+                          const std::function<void()>& between = {});
+
 // A file read whole ahead of when it is wanted (on a thread of its own),
 // with the stamp it had before the read and after it.
 struct ReadAhead {
   std::string path;
   FileStamp before, after;
   ReadResult result = ReadResult::cannot_open;
-  std::string bytes;
+  FileCopy copy;
 };
 ReadAhead read_ahead(const std::string& path);
 

@@ -53,8 +53,7 @@ bool ProgramFile::open(const std::string& path) {
     FileStamp now;
     if (ahead.path == path && ahead.result == ReadResult::ok && ahead.before == ahead.after &&
         stamp_of(path, now) && now == ahead.after) {
-      last_read_ = ReadResult::ok;
-      open_bytes(std::move(ahead.bytes));
+      adopt(std::move(ahead.copy));
       return true;
     }
   }
@@ -90,7 +89,13 @@ bool ProgramFile::open(const std::string& path) {
     }
     // Empty, or not mappable (a file system without it): read it whole.
   }
-  if (read_into_memory(path)) return true;
+  // Into memory of its own (one copy); a file being written meanwhile is
+  // read into a string as it is then.
+  FileCopy copy;
+  if (read_file_copy(path, copy, while_reading) == ReadResult::ok) {
+    adopt(std::move(copy));
+    return true;
+  }
   std::string data;
   last_read_ = read_regular_file(path, data, while_reading);
   if (last_read_ != ReadResult::ok) return false;
@@ -98,66 +103,14 @@ bool ProgramFile::open(const std::string& path) {
   return true;
 }
 
-// A large file is copied straight into memory of its own size, mapped
-// anonymously and filled in advance: one copy (the system's), where
-// reading into a string copies every byte twice and faults its pages in
-// one at a time. False (nothing kept) where that cannot be done or the
-// file is not the size it said: the caller then reads it into a string.
-bool ProgramFile::read_into_memory(const std::string& path) {
-  constexpr std::size_t at_least = std::size_t{4} << 20;
-  constexpr std::size_t piece = std::size_t{1} << 20;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<unsigned long long>(info.st_size) < at_least) {
-    ::close(fd);
-    return false;
-  }
-  const auto size = static_cast<std::size_t>(info.st_size);
-  void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (m == MAP_FAILED) {
-    ::close(fd);
-    return false;
-  }
-  char* const base = static_cast<char*>(m);
-  std::size_t got = 0;
-  bool ok = true;
-  while (got < size) {
-    const ssize_t n = ::read(fd, base + got, std::min(piece, size - got));
-    if (n == 0) break;  // shorter than it was: read again as it is now
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-    if (while_reading) while_reading();
-  }
-  if (ok && got == size) {
-    // Longer than it was: as above.
-    char probe;
-    ssize_t more;
-    do {
-      more = ::read(fd, &probe, 1);
-    } while (more < 0 && errno == EINTR);
-    ok = more == 0;
-  } else {
-    ok = false;
-  }
-  ::close(fd);
-  if (!ok) {
-    ::munmap(m, size);
-    return false;
-  }
-  copy_ = m;
-  copy_size_ = size;
-  view_ = std::string_view(base, size);
+void ProgramFile::adopt(FileCopy copy) {
+  close();
+  copy_ = std::move(copy);
+  view_ = copy_.bytes();
   pos_ = 0;
   released_at_ = 0;
   open_ = true;
   last_read_ = ReadResult::ok;
-  return true;
 }
 
 void ProgramFile::open_bytes(std::string bytes) {
@@ -186,9 +139,7 @@ void ProgramFile::close() {
   if (map_) ::munmap(map_, map_size_);
   map_ = nullptr;
   map_size_ = 0;
-  if (copy_) ::munmap(copy_, copy_size_);
-  copy_ = nullptr;
-  copy_size_ = 0;
+  copy_ = FileCopy{};
   view_ = {};
   data_.clear();
   data_.shrink_to_fit();

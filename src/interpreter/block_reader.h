@@ -126,13 +126,12 @@ class ProgramFile {
     return raw;
   }
 
-  bool read_into_memory(const std::string& path);
+  void adopt(FileCopy copy);
 
-  std::string data_;     // the copy, unless mapped
+  FileCopy copy_;        // the copy, unless mapped
+  std::string data_;     // or the bytes given, or a file being written when read
   void* map_ = nullptr;  // the mapping, or none
   std::size_t map_size_ = 0;
-  void* copy_ = nullptr;  // a large file's copy, in memory mapped for it
-  std::size_t copy_size_ = 0;
   std::string_view view_;        // the bytes, in data_ or the mapping
   std::size_t released_at_ = 0;  // position at the last release of pages
   bool map_files_ = false;
