@@ -84,7 +84,8 @@ unsigned char* PathThread::put(unsigned char* p, const T& v) {
 PathThread::PathThread(PathSink& next, Platform& shown, std::function<void()> started,
                        std::function<void()> at_drain)
     : next_(next), shown_(shown), started_(std::move(started)), at_drain_(std::move(at_drain)) {
-  for (Chunk& c : ring_) c.bytes.resize(chunk_bytes);
+  // Chunks get their bytes when first written: a small program takes one.
+  ring_[0].bytes.resize(chunk_bytes);
   at_ = ring_[0].bytes.data();
   end_ = at_ + ring_[0].bytes.size();
   thread_ = std::thread([this] {
@@ -136,6 +137,7 @@ void PathThread::publish(bool fence, bool last) {
     read_.wait(r, std::memory_order_acquire);
   }
   Chunk& next = ring_[open_ % ring_size];
+  if (next.bytes.empty()) next.bytes.resize(chunk_bytes);
   next.used = 0;
   next.fence = next.last = false;
   at_ = next.bytes.data();

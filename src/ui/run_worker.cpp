@@ -138,9 +138,13 @@ void RunWorker::hand_over() {
   std::unique_lock<std::mutex> lock(mutex_);
   worker_wake_.wait(lock, [&] { return chunks_.size() < chunks_most; });
   chunks_.push_back(std::move(open_));
-  if (!spare_.empty()) {
-    open_ = std::move(spare_.back());
-    spare_.pop_back();
+  // The chunk the window's thread gave back longest ago, once there are
+  // enough of them: its lines have left that thread's caches by then, so
+  // writing into it does not wait for them (a chunk reused at once made
+  // every line written a transfer between the two cores).
+  if (spare_.size() >= spares_before_reuse) {
+    open_ = std::move(spare_.front());
+    spare_.pop_front();
   } else {
     open_ = Chunk{};
   }

@@ -178,6 +178,8 @@ class RunWorker final : public Platform {
   };
   static constexpr std::size_t chunk_calls = 4096;
   static constexpr std::size_t chunks_most = 16;  // the worker waits beyond this
+  // Chunks given back before one is written again (some 6 MB of calls).
+  static constexpr std::size_t spares_before_reuse = 48;
 
   // The worker's: a call into the open chunk, handed over when it is full.
   Call& add(Call::Kind k);
@@ -210,7 +212,7 @@ class RunWorker final : public Platform {
   alignas(64) mutable std::mutex mutex_;
   mutable std::condition_variable window_wake_, worker_wake_;
   std::deque<Chunk> chunks_;
-  std::vector<Chunk> spare_;
+  std::deque<Chunk> spare_;
   mutable const std::function<void()>* request_ = nullptr;
   mutable bool request_done_ = false;
   bool done_ = false;
