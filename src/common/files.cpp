@@ -199,6 +199,10 @@ ReadResult read_file_copy(const std::string& path, FileCopy& copy,
   std::size_t got = 0, next_pause = piece;
   ReadResult result = ReadResult::ok;
   while (got < size) {
+    // The piece's pages made at once rather than one fault at a time as
+    // the read copies in (a system without it says no, and the read
+    // faults them in as before).
+    ::madvise(base + got, std::min(piece, size - got), MADV_POPULATE_WRITE);
     const ssize_t n = ::read(fd, base + got, std::min(piece, size - got));
     if (n == 0) break;
     if (n < 0) {
