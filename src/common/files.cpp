@@ -77,18 +77,27 @@ bool write_all(int fd, const char* p, std::size_t n) {
 
 }  // namespace
 
+namespace {
+// A regular file opened for reading, its status in info; -1 for anything
+// else. O_NONBLOCK: opening a FIFO must not wait for a writer before the
+// type is known.
+int open_regular(const std::string& path, struct stat& info) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+}  // namespace
+
 ReadResult read_regular_file(const std::string& path, std::string& bytes,
                              const std::function<void()>& between) {
   bytes.clear();
-  // O_NONBLOCK: opening a FIFO must not wait for a writer before the type
-  // is known.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ReadResult::cannot_open;
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return ReadResult::cannot_open;
-  }
+  const int fd = open_regular(path, info);
+  if (fd < 0) return ReadResult::cannot_open;
   ReadResult result = ReadResult::ok;
   try {
     // One allocation of the file's size instead of a doubling buffer: a
@@ -175,13 +184,9 @@ FileCopy FileCopy::holding(std::string_view bytes) {
 ReadResult read_file_copy(const std::string& path, FileCopy& copy,
                           const std::function<void()>& between) {
   copy = FileCopy{};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ReadResult::cannot_open;
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return ReadResult::cannot_open;
-  }
+  const int fd = open_regular(path, info);
+  if (fd < 0) return ReadResult::cannot_open;
   const auto size = static_cast<std::size_t>(info.st_size);
   FileCopy c;
   if (size > 0) {
@@ -248,12 +253,11 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 bool regular_file_readable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat info;
-  const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const int fd = open_regular(path, info);
+  if (fd < 0) return false;
   ::close(fd);
-  return ok;
+  return true;
 }
 
 namespace {
