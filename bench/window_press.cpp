@@ -21,6 +21,7 @@
 #include "ui/qt/window.h"
 
 int main(int argc, char** argv) {
+  kolvex::qt::keep_freed_memory();  // as the program does
   std::string ini = "/nonexistent/kolvex-bench.ini", file;
   bool cache = true;
   for (int i = 1; i < argc; ++i) {

@@ -268,6 +268,7 @@ int first_drawings_threads(const std::string& ini, const std::string& file, int 
 }  // namespace
 
 int main(int argc, char** argv) {
+  kolvex::qt::keep_freed_memory();  // as the program does
   std::string ini = "/nonexistent/kolvex-bench.ini", file;
   int repeats = 7;
   bool window_only = false, slider = false, first = false, first_threads = false;

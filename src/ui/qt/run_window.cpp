@@ -75,6 +75,7 @@ int run_window(int argc, char** argv) {
     return run_cli(report, std::cout, std::cerr).value_or(1);
   }
 
+  qt::keep_freed_memory();
   // The program named is read while the toolkit starts (the window's
   // first run takes the bytes if the file is still as they were read).
   std::future<ReadAhead> ahead;

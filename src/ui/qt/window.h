@@ -20,6 +20,12 @@
 
 namespace kolvex::qt {
 
+// Once, before the window is made: large blocks the window frees (a
+// run's hand-over chunks, a replay's strokes, a program's copy) stay
+// with the process to be used again, rather than going back to the
+// system and coming again as fresh pages at every view change.
+void keep_freed_memory();
+
 class WindowAdditions;
 class LiveSlider;
 
