@@ -88,13 +88,13 @@ class PathThread final : public PathSink {
     bool fence = false;  // at_drain after its calls
     bool last = false;   // the thread ends after it
   };
-  // Some 16 MB of chunks: a chunk is written again only long after the
+  // Some 8 MB of chunks: a chunk is written again only long after the
   // thread read it, once the lines it read have left its core's caches.
   // A ring of a few chunks, small enough to stay there, made the writing
   // side wait for the other core to give up every line it wrote into,
   // and the interpretation took twice as long in most runs.
-  static constexpr std::uint32_t ring_size = 256;
-  static constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
+  static constexpr std::uint32_t ring_size = 64;
+  static constexpr std::size_t chunk_bytes = std::size_t{128} << 10;
 
   // The writing side's: room for a record of n bytes in the open chunk.
   unsigned char* room(std::size_t n);

@@ -178,8 +178,8 @@ class RunWorker final : public Platform {
   };
   static constexpr std::size_t chunk_calls = 4096;
   static constexpr std::size_t chunks_most = 16;  // the worker waits beyond this
-  // Chunks given back before one is written again (some 6 MB of calls).
-  static constexpr std::size_t spares_before_reuse = 48;
+  // Chunks given back before one is written again (some 3 MB of calls).
+  static constexpr std::size_t spares_before_reuse = 24;
 
   // The worker's: a call into the open chunk, handed over when it is full.
   Call& add(Call::Kind k);

@@ -46,12 +46,12 @@
 namespace kolvex::qt {
 
 void keep_freed_memory() {
-  // Blocks of up to 32 MB come from the heap and up to 64 MB of freed
+  // Blocks of up to 32 MB come from the heap and up to 32 MB of freed
   // memory is kept there. (The allocator would raise its own threshold
   // so, but only once a block of that size had been freed; a replay's
   // strokes then took fresh pages each time, some 15 % of its time.)
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
 }
 
 namespace {
