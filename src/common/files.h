@@ -36,7 +36,8 @@ struct FileStamp {
   long long size = -1, modified_ns = 0, changed_ns = 0;
   bool operator==(const FileStamp&) const = default;
 };
-// False when the path names nothing that can be stated.
+// False (the stamp untouched) when the path names nothing that can be
+// stated.
 bool stamp_of(const std::string& path, FileStamp& stamp);
 
 // A file's bytes copied into memory mapped for them alone: one copy (the

@@ -46,8 +46,6 @@
 
 #include "ui/geometry_cache.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -56,6 +54,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "common/files.h"
 #include "interpreter/standard_macro.h"
 #include "ui/main_state.h"
 
@@ -228,18 +227,14 @@ double plane_radius(const Triple& c, const Triple& p, int a, int b, bool hypot) 
 
 struct GeometryCache::Key {
   std::string file;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  long long mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
+  FileStamp stamp;
   Settings settings;
   std::array<int, 4> checks{};
   int max_call_depth = 0;
   long long max_blocks = 0;
   // The tool table file the settings name (the standard reading reads it
   // at the start of every run): a changed one draws something else.
-  long long table_size = -1, table_mtime_s = 0, table_mtime_ns = 0, table_ctime_s = 0,
-            table_ctime_ns = 0;
+  FileStamp table;
   // The macro variables file's bytes: a run starts from them.
   std::string macro_variables;
   bool operator==(const Key&) const = default;
@@ -259,29 +254,16 @@ struct GeometryCache::EndState {
 namespace {
 
 bool make_key(const MainState& st, GeometryCache::Key& k) {
-  struct stat s {};
-  if (st.run.current_file.empty() || ::stat(st.run.current_file.c_str(), &s) != 0) return false;
+  if (st.run.current_file.empty() || !stamp_of(st.run.current_file, k.stamp)) return false;
   k.file = st.run.current_file;
-  k.dev = s.st_dev;
-  k.ino = s.st_ino;
-  k.size = s.st_size;
-  k.mtime_s = s.st_mtim.tv_sec;
-  k.mtime_ns = s.st_mtim.tv_nsec;
-  k.ctime_s = s.st_ctim.tv_sec;
-  k.ctime_ns = s.st_ctim.tv_nsec;
   k.settings = st.settings;
   for (std::size_t i = 0; i < std::size(run_checks); ++i)
     k.checks[i] = st.ui.check_value(run_checks[i]);
   k.max_call_depth = st.limits.max_call_depth;
   k.max_blocks = st.limits.max_blocks;
-  struct stat t {};
-  if (!st.settings.tool_table.empty() && ::stat(st.settings.tool_table.c_str(), &t) == 0) {
-    k.table_size = t.st_size;
-    k.table_mtime_s = t.st_mtim.tv_sec;
-    k.table_mtime_ns = t.st_mtim.tv_nsec;
-    k.table_ctime_s = t.st_ctim.tv_sec;
-    k.table_ctime_ns = t.st_ctim.tv_nsec;
-  }
+  // (a table that cannot be stated keeps the stamp of none)
+  k.table = FileStamp{};
+  if (!st.settings.tool_table.empty()) stamp_of(st.settings.tool_table, k.table);
   k.macro_variables.clear();
   if (!st.settings.macro_variables_file.empty()) {
     std::ifstream in(macro_variables_path(st.settings, st.run.current_file), std::ios::binary);
@@ -946,7 +928,7 @@ PathSink& GeometryCache::record(MainState& st, PathSink& next) {
   // among them); those with coordinates that are no integers of the
   // drawing take more. A file whose recording cannot fit is not recorded
   // at all, rather than dropped once the limit is reached.
-  if (static_cast<double>(key->size) * 0.75 > static_cast<double>(limit)) return next;
+  if (static_cast<double>(key->stamp.size) * 0.75 > static_cast<double>(limit)) return next;
   key_ = std::move(key);
   recorder_ = std::make_unique<Recorder>(next, limit, checkpoint_records);
   recorded_redraw_ = st.run.redraw_mode && st.run.resume_after == 0;

@@ -66,6 +66,13 @@ bool same_bits(const void* a, const void* b, std::size_t n) {
 }
 
 template <class T>
+unsigned char* put(unsigned char* p, const T& v) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::memcpy(p, &v, sizeof v);
+  return p + sizeof v;
+}
+
+template <class T>
 const unsigned char* get(const unsigned char* p, T& v) {
   static_assert(std::is_trivially_copyable_v<T>);
   std::memcpy(&v, p, sizeof v);
@@ -73,13 +80,6 @@ const unsigned char* get(const unsigned char* p, T& v) {
 }
 
 }  // namespace
-
-template <class T>
-unsigned char* PathThread::put(unsigned char* p, const T& v) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  std::memcpy(p, &v, sizeof v);
-  return p + sizeof v;
-}
 
 PathThread::PathThread(PathSink& next, Platform& shown, std::function<void()> started,
                        std::function<void()> at_drain)

@@ -99,8 +99,6 @@ class PathThread final : public PathSink {
   // The writing side's: room for a record of n bytes in the open chunk.
   unsigned char* room(std::size_t n);
   void publish(bool fence, bool last);
-  template <class T>
-  static unsigned char* put(unsigned char* p, const T& v);
   void put_text(unsigned char tag, std::uint8_t code, std::string_view text);
 
   void thread_main();

@@ -120,6 +120,10 @@ void RunWorker::end_path_thread() {
   t->finish();
 }
 
+PathThread* RunWorker::path_side() const {
+  return drawing_side ? nullptr : path_thread_.get();
+}
+
 void RunWorker::copy_switches() {
   for (int i = 0; i < 5; ++i)
     switches_[static_cast<std::size_t>(i)] =
@@ -156,7 +160,7 @@ void RunWorker::on_window(const std::function<void()>& f) const {
   // The moves drawn behind the run are all handed over first (the
   // drawing side's open chunk among them), so the window's thread makes
   // the call where a run on one thread would.
-  if (!drawing_side && path_thread_) path_thread_->drain();
+  if (PathThread* t = path_side()) t->drain();
   self.hand_over();
   std::unique_lock<std::mutex> lock(mutex_);
   request_ = &f;
@@ -212,13 +216,13 @@ void RunWorker::show(const Chunk& chunk) {
 
 void RunWorker::canvas_clear() {
   if (!on_worker()) return window_.canvas_clear();
-  if (!drawing_side && path_thread_) return path_thread_->show_clear();
+  if (PathThread* t = path_side()) return t->show_clear();
   add(Call::Kind::clear);
 }
 
 void RunWorker::canvas_line(float x1, float y1, float x2, float y2, Color c) {
   if (!on_worker()) return window_.canvas_line(x1, y1, x2, y2, c);
-  if (!drawing_side && path_thread_) return path_thread_->show_line(x1, y1, x2, y2, c);
+  if (PathThread* t = path_side()) return t->show_line(x1, y1, x2, y2, c);
   Call& k = add(Call::Kind::line);
   k.x1 = x1;
   k.y1 = y1;
@@ -229,7 +233,7 @@ void RunWorker::canvas_line(float x1, float y1, float x2, float y2, Color c) {
 
 void RunWorker::canvas_arc(const ScreenArc& arc, Color c) {
   if (!on_worker()) return window_.canvas_arc(arc, c);
-  if (!drawing_side && path_thread_) return path_thread_->show_arc(arc, c);
+  if (PathThread* t = path_side()) return t->show_arc(arc, c);
   Call& k = add(Call::Kind::arc);
   k.index = static_cast<std::uint32_t>(open_.arcs.size());
   k.colour = c;
@@ -238,7 +242,7 @@ void RunWorker::canvas_arc(const ScreenArc& arc, Color c) {
 
 void RunWorker::canvas_rect(float x1, float y1, float x2, float y2, Color c) {
   if (!on_worker()) return window_.canvas_rect(x1, y1, x2, y2, c);
-  if (!drawing_side && path_thread_) return path_thread_->show_rect(x1, y1, x2, y2, c);
+  if (PathThread* t = path_side()) return t->show_rect(x1, y1, x2, y2, c);
   Call& k = add(Call::Kind::rect);
   k.x1 = x1;
   k.y1 = y1;
@@ -249,25 +253,25 @@ void RunWorker::canvas_rect(float x1, float y1, float x2, float y2, Color c) {
 
 void RunWorker::canvas_set_style(LineStyle s) {
   if (!on_worker()) return window_.canvas_set_style(s);
-  if (!drawing_side && path_thread_) return path_thread_->show_style(s);
+  if (PathThread* t = path_side()) return t->show_style(s);
   add(Call::Kind::style).code = static_cast<std::uint8_t>(s);
 }
 
 void RunWorker::canvas_set_width(int pixels) {
   if (!on_worker()) return window_.canvas_set_width(pixels);
-  if (!drawing_side && path_thread_) return path_thread_->show_width(pixels);
+  if (PathThread* t = path_side()) return t->show_width(pixels);
   add(Call::Kind::width).n = pixels;
 }
 
 void RunWorker::canvas_set_draw_mode(DrawMode m) {
   if (!on_worker()) return window_.canvas_set_draw_mode(m);
-  if (!drawing_side && path_thread_) return path_thread_->show_mode(m);
+  if (PathThread* t = path_side()) return t->show_mode(m);
   add(Call::Kind::mode).code = static_cast<std::uint8_t>(m);
 }
 
 void RunWorker::set_caption(Ctl c, std::string_view text) {
   if (!on_worker()) return window_.set_caption(c, text);
-  if (!drawing_side && path_thread_) return path_thread_->show_caption(c, text);
+  if (PathThread* t = path_side()) return t->show_caption(c, text);
   Call& k = add(Call::Kind::caption);
   k.code = static_cast<std::uint8_t>(c);
   k.index = static_cast<std::uint32_t>(open_.text.size());
@@ -279,9 +283,8 @@ void RunWorker::set_caption_fixed(Ctl c, std::string_view prefix, double value, 
                                   int min_int_digits, bool int_optional) {
   if (!on_worker())
     return window_.set_caption_fixed(c, prefix, value, decimals, min_int_digits, int_optional);
-  if (!drawing_side && path_thread_)
-    return path_thread_->show_caption_fixed(c, prefix, value, decimals, min_int_digits,
-                                            int_optional);
+  if (PathThread* t = path_side())
+    return t->show_caption_fixed(c, prefix, value, decimals, min_int_digits, int_optional);
   Call& k = add(Call::Kind::caption_fixed);
   k.code = static_cast<std::uint8_t>(c);
   k.index = static_cast<std::uint32_t>(open_.fixed.size());
@@ -293,7 +296,7 @@ void RunWorker::set_caption_fixed(Ctl c, std::string_view prefix, double value, 
 
 void RunWorker::set_run_picture(RunPicture p) {
   if (!on_worker()) return window_.set_run_picture(p);
-  if (!drawing_side && path_thread_) return path_thread_->show_picture(p);
+  if (PathThread* t = path_side()) return t->show_picture(p);
   add(Call::Kind::picture).code = static_cast<std::uint8_t>(p);
 }
 

@@ -184,6 +184,10 @@ class RunWorker final : public Platform {
   // The worker's: a call into the open chunk, handed over when it is full.
   Call& add(Call::Kind k);
   void hand_over();
+  // The thread behind the run, on the run's own side (null on the
+  // drawing side and when the moves are drawn here): what the run shows
+  // goes through it.
+  PathThread* path_side() const;
   // The worker's: f made on the window's thread, the worker waiting.
   void on_window(const std::function<void()>& f) const;
   template <class T>

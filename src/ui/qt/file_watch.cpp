@@ -1,7 +1,5 @@
 #include "ui/qt/file_watch.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 namespace kolvex::qt {
@@ -19,14 +17,7 @@ FileWatch::FileWatch(QObject* parent) : QObject(parent) {
 
 FileWatch::Signature FileWatch::signature_of(const std::string& path) {
   Signature s;
-  struct stat info;
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return s;
-  s.exists = true;
-  s.size = static_cast<std::int64_t>(info.st_size);
-  s.mtime_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-  s.ctime_ns = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-  s.inode = static_cast<std::uint64_t>(info.st_ino);
-  s.device = static_cast<std::uint64_t>(info.st_dev);
+  s.exists = !path.empty() && stamp_of(path, s.stamp);
   return s;
 }
 

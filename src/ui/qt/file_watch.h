@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "common/files.h"
+
 namespace kolvex::qt {
 
 class FileWatch : public QObject {
@@ -34,8 +36,7 @@ class FileWatch : public QObject {
  private:
   struct Signature {
     bool exists = false;
-    std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
-    std::uint64_t inode = 0, device = 0;
+    FileStamp stamp;
     bool operator==(const Signature&) const = default;
   };
   static Signature signature_of(const std::string& path);

@@ -50,28 +50,28 @@ void schedule_screenshot(qt::Window& w, const std::string& path) {
 }  // namespace
 
 int run_window(int argc, char** argv) {
+  // The command line before Qt takes its own options out of it.
+  const WindowArgs given = parse_window_args(std::vector<std::string>(argv + 1, argv + argc));
+  const std::string given_file = command_line_file(given.files);
   {
     // A settings file named on the command line that cannot be read is
     // an error, as in the command-line modes: the program would run with
     // other settings than the user asked for.
-    const WindowArgs wa = parse_window_args(std::vector<std::string>(argv + 1, argv + argc));
     RunOptions o;
-    o.ini = wa.ini_path;
+    o.ini = given.ini_path;
     if (!o.ini.empty() && !read_run_settings(o, std::cerr)) return exit_not_written;
   }
   const std::string no_display = qt::display_problem();
   if (!no_display.empty()) {
-    const WindowArgs wa = parse_window_args(std::vector<std::string>(argv + 1, argv + argc));
-    const std::string file = command_line_file(wa.files);
     std::cerr << "kolvex: no display (" << no_display
               << "); printing the report instead of opening the window\n";
-    if (file.empty()) {
+    if (given_file.empty()) {
       std::cerr << "kolvex: no file named, nothing to report\n";
       return 1;
     }
     std::vector<std::string> report{"--report"};
-    if (!wa.ini_path.empty()) report.insert(report.end(), {"--ini", wa.ini_path});
-    report.push_back(file);
+    if (!given.ini_path.empty()) report.insert(report.end(), {"--ini", given.ini_path});
+    report.push_back(given_file);
     return run_cli(report, std::cout, std::cerr).value_or(1);
   }
 
@@ -79,15 +79,13 @@ int run_window(int argc, char** argv) {
   // The program named is read while the toolkit starts (the window's
   // first run takes the bytes if the file is still as they were read).
   std::future<ReadAhead> ahead;
-  const std::string early_file =
-      command_line_file(parse_window_args(std::vector<std::string>(argv + 1, argv + argc)).files);
-  if (!early_file.empty()) {
+  if (!given_file.empty()) {
     std::promise<ReadAhead> promise;
     ahead = promise.get_future();
     // Detached: a read that turns out not to be wanted never holds the
     // window up.
-    std::thread([p = std::move(promise), early_file]() mutable {
-      p.set_value(read_ahead(early_file));
+    std::thread([p = std::move(promise), given_file]() mutable {
+      p.set_value(read_ahead(given_file));
     }).detach();
   }
 
@@ -108,7 +106,7 @@ int run_window(int argc, char** argv) {
   qt::Window window(wa.ini_path.empty() ? default_settings_path() : wa.ini_path);
   const char* shot = std::getenv("KOLVEX_SCREENSHOT");
   const std::string file = command_line_file(wa.files);
-  if (ahead.valid() && file == early_file) window.state().file.offer_read_ahead(std::move(ahead));
+  if (ahead.valid() && file == given_file) window.state().file.offer_read_ahead(std::move(ahead));
   window.start(file);
   if (window.is_shut_down()) return 0;
   if (shot && *shot) schedule_screenshot(window, shot);
